@@ -1,0 +1,43 @@
+// What the screen shows: the cells of the grid and the cursor. The console keeps one of these
+// up to date and the renderer turns the difference to what the terminal shows into bytes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+// One character cell: a PC character code and its attribute byte
+// (bits 0-3 foreground, 4-6 background, 7 blink).
+struct Cell {
+    std::uint8_t ch = ' ';
+    std::uint8_t attr = 0x07;
+    bool operator==(const Cell&) const = default;
+};
+
+enum class CursorShape : std::uint8_t { Underline, HalfBlock };
+
+// A block of rows, counted from 1, that scrolled up by one row.
+struct Scroll {
+    int top = 1;
+    int bottom = 1;
+};
+
+struct Frame {
+    int width = 80;
+    int height = 25;
+    std::vector<Cell> cells;  // height rows of width cells, row 1 first
+    int cursorRow = 1;        // 1..height
+    int cursorCol = 1;        // 1..width
+    bool cursorVisible = false;
+    CursorShape cursorShape = CursorShape::Underline;
+    // Scrolls since the last flush, oldest first; a hint that lets the renderer move rows
+    // with one scroll instead of repainting them.
+    std::vector<Scroll> scrolls;
+    int bells = 0;  // beeps since the last flush
+
+    const Cell& at(int row, int col) const { return cells[(row - 1) * width + (col - 1)]; }
+    Cell& at(int row, int col) { return cells[(row - 1) * width + (col - 1)]; }
+};
+
+}  // namespace platform
