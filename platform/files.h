@@ -1,0 +1,59 @@
+// The Linux file-system calls behind the scratch file: the current directory, a careful open for
+// writing, an exclusive create, and the cut, write, fsync and close of an open file. Failures
+// come back as errno values; nothing here knows about channels or run-time errors.
+//
+// Every descriptor opened here is kept in a small registry until Close, so that a signal handler
+// can close it before the process dies.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+struct DirectoryResult {
+    std::string path;  // the absolute path of the current directory
+    int error = 0;     // errno of getcwd (ENOENT: the directory was removed), else 0
+};
+
+struct OpenResult {
+    int fd = -1;
+    int error = 0;  // errno, else 0
+};
+
+struct WriteResult {
+    std::size_t count = 0;  // bytes written
+    int error = 0;          // errno when nothing could be written, else 0
+};
+
+// The process's current directory.
+DirectoryResult CurrentDirectory();
+
+// Opens the existing regular file `path` for writing only, without changing it. Anything else is
+// refused before it is opened: ENOENT when there is nothing of that name, ELOOP for a symbolic
+// link, EISDIR for a directory, ENXIO for a FIFO, device or socket, EACCES for a file without
+// any write permission bit (for root too). The open neither follows a link nor blocks, and
+// EBUSY means the name was given to another file between the check and the open.
+OpenResult OpenForWriting(const char* path);
+
+// Creates `path` as a new empty file (never replacing anything; EEXIST when the name is taken),
+// with mode 0666 less the umask, and closes it again.
+int CreateExclusive(const char* path);
+
+// Cuts the file at its current position: everything from there on is gone.
+int CutAtCurrentPosition(int fd);
+
+// One write of `count` bytes at the current position; the count says how many went in.
+WriteResult WriteOnce(int fd, const void* bytes, std::size_t count);
+
+// Makes the file's contents durable.
+int Sync(int fd);
+
+// Closes a descriptor opened here and takes it out of the registry.
+int Close(int fd);
+
+// Closes every descriptor in the registry. Async-signal-safe: for a signal handler that is about
+// to end the process. The rest of the program must not touch those descriptors afterwards.
+void CloseOpenFilesFromSignal();
+
+}  // namespace platform

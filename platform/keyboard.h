@@ -1,0 +1,53 @@
+// The terminal keyboard: reads the bytes of a terminal in raw mode, decodes them into PC keys
+// and keeps the keys in a queue, as the PC's keyboard buffer does.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "platform/key_decoder.h"
+#include "platform/keys.h"
+
+namespace platform {
+
+class Keyboard {
+  public:
+    // `fd` is already in raw mode; the keyboard neither owns nor closes it.
+    explicit Keyboard(int fd);
+
+    // Blocks for one key; nothing when the terminal is gone (end of input, EIO, hang-up).
+    std::optional<Key> read();
+
+    // Never blocks: reads whatever bytes are there and says whether a complete key is queued.
+    bool keyWaiting();
+
+    // Forgets every key typed ahead: the kernel's input queue, the decoder's bytes, the queue.
+    void discardTypedAhead();
+
+    // Called when a wait is interrupted by a signal, so that the owner can repaint after
+    // SIGWINCH or SIGCONT; then the wait goes on.
+    void setInterruptHandler(std::function<void()> handler);
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    enum class Poll { Ready, Nothing, Interrupted, Gone };
+
+    void takeAvailableInput();
+    void waitForKeys();
+    Poll pollInput(int timeoutMs, bool reportInterrupt);
+    bool readAvailable();
+    void resolveTimeout();
+    void takeDecodedKeys();
+    void enqueue(Key key);
+
+    int fd_;
+    KeyDecoder decoder_;
+    std::deque<Key> queue_;
+    std::function<void()> onInterrupt_;
+    Clock::time_point lastByte_{};
+    bool gone_ = false;
+};
+
+}  // namespace platform
