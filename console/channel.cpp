@@ -1,0 +1,297 @@
+#include "console/channel.h"
+
+#include <cerrno>
+#include <climits>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "console/runtime_error.h"
+#include "platform/files.h"
+
+namespace console {
+namespace {
+
+// The run-time errors that the channels raise.
+enum Failure : int {
+    kOutOfMemory = 7,
+    kBadFileNameOrNumber = 52,
+    kFileAlreadyOpen = 55,
+    kDeviceIoError = 57,
+    kDiskFull = 61,
+    kBadFileName = 64,
+    kTooManyFiles = 67,
+    kDeviceUnavailable = 68,
+    kPermissionDenied = 70,
+    kPathFileAccessError = 75,
+    kPathNotFound = 76,
+};
+
+// Where a host error arose: at the open of an existing file, at the create of a new one, or in
+// the work on the open file (cut, write, fsync, close).
+enum class Stage { Open, Create, Write };
+
+struct HostError {
+    int error;
+    int atOpen;
+    int atCreate;
+    int atWrite;
+};
+
+// Host errors onto run-time errors; any error not listed is 75 "Path/File access error".
+constexpr HostError kHostErrors[] = {
+    {ENOENT, kPathNotFound, kPathNotFound, kPathFileAccessError},
+    {ENOTDIR, kPathNotFound, kPathNotFound, kPathFileAccessError},
+    {EACCES, kPathFileAccessError, kPathFileAccessError, kPathFileAccessError},
+    {EPERM, kPathFileAccessError, kPathFileAccessError, kPathFileAccessError},
+    {EISDIR, kPathFileAccessError, kPathFileAccessError, kPathFileAccessError},
+    {ELOOP, kPathFileAccessError, kPathFileAccessError, kPathFileAccessError},
+    {ENXIO, kPathFileAccessError, kPathFileAccessError, kPathFileAccessError},
+    {EROFS, kPermissionDenied, kPermissionDenied, kPermissionDenied},
+    {EBUSY, kPermissionDenied, kPermissionDenied, kPermissionDenied},
+    {ETXTBSY, kPermissionDenied, kPermissionDenied, kPermissionDenied},
+    {EAGAIN, kPermissionDenied, kPermissionDenied, kPermissionDenied},  // also EWOULDBLOCK
+    {EMFILE, kTooManyFiles, kTooManyFiles, kTooManyFiles},
+    {ENFILE, kTooManyFiles, kTooManyFiles, kTooManyFiles},
+    {ENOSPC, kTooManyFiles, kTooManyFiles, kDiskFull},
+    {EDQUOT, kTooManyFiles, kTooManyFiles, kDiskFull},
+    {EFBIG, kPathFileAccessError, kPathFileAccessError, kDiskFull},
+    {EIO, kDeviceIoError, kDeviceIoError, kDeviceIoError},
+    {ENAMETOOLONG, kBadFileName, kBadFileName, kBadFileName},
+    {ENOMEM, kOutOfMemory, kOutOfMemory, kOutOfMemory},
+};
+
+// The run-time error for host error `error` (0 for none).
+int FailureFor(int error, Stage stage) {
+    if (error == 0) return 0;
+    for (const HostError& row : kHostErrors) {
+        if (row.error != error) continue;
+        if (stage == Stage::Open) return row.atOpen;
+        return stage == Stage::Create ? row.atCreate : row.atWrite;
+    }
+    return kPathFileAccessError;
+}
+
+// Names that stand for a device when a colon follows them.
+constexpr std::string_view kDeviceWords[] = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
+                                             "LPT1", "LPT2", "LPT3", "PIPE"};
+// Characters that no file name may hold. Slash and backslash are among them: a name always
+// names a file in the current directory, never a path to somewhere else.
+constexpr std::string_view kForbiddenCharacters = "*?\"+,:;<=>[]|/\\";
+// The one drive there is; its prefix is taken off the name.
+constexpr char kDrive = 'C';
+
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string UpperName(std::string_view name) {
+    std::string folded;
+    for (char c : name) folded.push_back(Upper(c));
+    return folded;
+}
+
+bool IsDeviceName(std::string_view name) {
+    if (name.size() < 5 || name[4] != ':') return false;
+    std::string word = UpperName(name.substr(0, 4));
+    for (std::string_view device : kDeviceWords)
+        if (word == device) return true;
+    return false;
+}
+
+bool HasDrivePrefix(std::string_view name) {
+    return name.size() >= 2 && name[1] == ':' && Upper(name[0]) >= 'A' && Upper(name[0]) <= 'Z';
+}
+
+// A name without a drive: no control or forbidden character, at most one dot, and no leading
+// dot except "." itself (the directory, which the open then refuses).
+bool IsPlainFileName(std::string_view name) {
+    if (name.empty()) return false;
+    int dots = 0;
+    for (char c : name) {
+        if (static_cast<unsigned char>(c) < 32) return false;
+        if (kForbiddenCharacters.find(c) != std::string_view::npos) return false;
+        if (c == '.') ++dots;
+    }
+    if (dots > 1) return false;
+    return name[0] != '.' || name == ".";
+}
+
+// The file name that `name` gives, in upper case and without its drive prefix.
+std::string FileNameOf(std::string_view name) {
+    if (HasDrivePrefix(name)) {
+        if (Upper(name[0]) != kDrive) RuntimeError(kDeviceUnavailable);
+        name.remove_prefix(2);
+    }
+    if (!IsPlainFileName(name)) RuntimeError(kBadFileName);
+    return UpperName(name);
+}
+
+// The current directory, "/" and the file name.
+std::string FullPath(const std::string& fileName) {
+    platform::DirectoryResult directory = platform::CurrentDirectory();
+    if (directory.error == ERANGE) RuntimeError(kBadFileName);
+    if (directory.error != 0) RuntimeError(kDeviceUnavailable);
+    std::string path = std::move(directory.path);
+    if (path.empty() || path.back() != '/') path.push_back('/');
+    path += fileName;
+    if (path.size() >= PATH_MAX) RuntimeError(kBadFileName);
+    return path;
+}
+
+// Opens the file for writing, creating it first when it is absent. The calls go by the name
+// relative to the current directory, so that a directory renamed above it between getcwd and
+// the open cannot lead them anywhere else.
+int OpenOrCreate(const std::string& fileName) {
+    platform::OpenResult opened = platform::OpenForWriting(fileName.c_str());
+    if (opened.error == ENOENT) {
+        // EEXIST: the file appeared in between; the open that follows checks it like any other.
+        int created = platform::CreateExclusive(fileName.c_str());
+        if (created != 0 && created != EEXIST) RuntimeError(FailureFor(created, Stage::Create));
+        opened = platform::OpenForWriting(fileName.c_str());
+    }
+    if (opened.error != 0) RuntimeError(FailureFor(opened.error, Stage::Open));
+    return opened.fd;
+}
+
+}  // namespace
+
+struct ChannelTable::Channel {
+    int fd = -1;
+    std::string path;
+    std::array<std::uint8_t, kChannelBufferSize> buffer{};
+    std::size_t count = 0;
+    bool emptyOnFirstFlush = true;  // the file still holds what it held before the open
+
+    // Empties the file at the first flush, then writes the buffer in one write. Gives back 0 or
+    // the run-time error of the failure; a short write is 61 "Disk full". The flag goes only
+    // once the cut has worked, so that no later flush writes over the old bytes uncut.
+    int WriteOut() {
+        if (emptyOnFirstFlush) {
+            if (int error = platform::CutAtCurrentPosition(fd)) {
+                return FailureFor(error, Stage::Write);
+            }
+            emptyOnFirstFlush = false;
+        }
+        if (count == 0) return 0;
+        platform::WriteResult written = platform::WriteOnce(fd, buffer.data(), count);
+        if (written.error != 0) return FailureFor(written.error, Stage::Write);
+        if (written.count < count) return kDiskFull;
+        count = 0;
+        return 0;
+    }
+};
+
+ChannelTable::ChannelTable() = default;
+
+ChannelTable::~ChannelTable() {
+    for (std::unique_ptr<Channel>& open : channels_)
+        if (open) platform::Close(open->fd);
+}
+
+// The checks run in this order: the name and its full path, the number, the channel already
+// open, the device, the path held by another channel; only then is the file system touched.
+void ChannelTable::Open(const Text& name, int channel) {
+    try {
+        std::string_view given = name.view();
+        if (given.empty()) RuntimeError(kBadFileNameOrNumber);
+        bool device = IsDeviceName(given);
+        std::string fileName = device ? std::string() : FileNameOf(given);
+        std::string path = device ? std::string() : FullPath(fileName);
+
+        if (channel < 1 || channel > kChannelCount) RuntimeError(kBadFileNameOrNumber);
+        if (channels_[channel]) RuntimeError(kFileAlreadyOpen);
+        if (device) RuntimeError(kDeviceUnavailable);
+        for (const std::unique_ptr<Channel>& open : channels_)
+            if (open && open->path == path) RuntimeError(kFileAlreadyOpen);
+
+        auto record = std::make_unique<Channel>();
+        record->path = std::move(path);
+        record->fd = OpenOrCreate(fileName);
+        channels_[channel] = std::move(record);
+    } catch (const std::bad_alloc&) {
+        RuntimeError(kOutOfMemory);
+    }
+}
+
+void ChannelTable::Print(int channel, const Text& text) {
+    if (!IsOpen(channel)) RuntimeError(kBadFileNameOrNumber);
+    Channel& open = *channels_[channel];
+    for (std::size_t i = 0; i < text.size(); ++i) Put(open, channel, text[i]);
+    Put(open, channel, 0x0D);
+    Put(open, channel, 0x0A);
+}
+
+void ChannelTable::Put(Channel& open, int channel, std::uint8_t byte) {
+    if (open.count == kChannelBufferSize) Flush(open, channel);
+    open.buffer[open.count++] = byte;
+}
+
+// A full disk closes the channel before the error is raised; any other failure leaves it open
+// with its bytes, for the close to try again.
+void ChannelTable::Flush(Channel& open, int channel) {
+    int failure = open.WriteOut();
+    if (failure == 0) return;
+    if (failure == kDiskFull) Release(channel);
+    RuntimeError(failure);
+}
+
+// The channel is closed and free before any failure is raised.
+void ChannelTable::Close(int channel) {
+    if (!IsOpen(channel)) return;
+    Channel& open = *channels_[channel];
+    int failure = open.WriteOut();
+    if (failure == 0) failure = FailureFor(platform::Sync(open.fd), Stage::Write);
+    int closeError = Release(channel);
+    if (failure == 0) failure = FailureFor(closeError, Stage::Write);
+    if (failure != 0) RuntimeError(failure);
+}
+
+void ChannelTable::CloseAll() {
+    for (int channel = 1; channel <= kChannelCount; ++channel) Close(channel);
+}
+
+bool ChannelTable::IsOpen(int channel) const {
+    return channel >= 1 && channel <= kChannelCount && channels_[channel] != nullptr;
+}
+
+// Closes the file and frees the number; gives back the errno of the close.
+int ChannelTable::Release(int channel) {
+    std::unique_ptr<Channel> open = std::move(channels_[channel]);
+    return platform::Close(open->fd);
+}
+
+namespace {
+
+ChannelTable& ProgramChannels() {
+    static ChannelTable channels;
+    return channels;
+}
+
+}  // namespace
+
+[[gnu::noinline]] void OpenForOutput(const Text& name, int channel) {
+    NoteCallSite(__builtin_return_address(0));
+    ProgramChannels().Open(name, channel);
+}
+
+[[gnu::noinline]] void PrintToChannel(int channel, const Text& text) {
+    NoteCallSite(__builtin_return_address(0));
+    ProgramChannels().Print(channel, text);
+}
+
+[[gnu::noinline]] void CloseChannel(int channel) {
+    NoteCallSite(__builtin_return_address(0));
+    ProgramChannels().Close(channel);
+}
+
+[[gnu::noinline]] void CloseAllChannels() {
+    NoteCallSite(__builtin_return_address(0));
+    ProgramChannels().CloseAll();
+}
+
+bool ChannelOpen(int channel) {
+    return ProgramChannels().IsOpen(channel);
+}
+
+}  // namespace console

@@ -1,0 +1,37 @@
+// What the console services need from the machine: a place to show the screen, the standard
+// output, and a source of keys. The real one drives a terminal; tests use a fake.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "platform/frame.h"
+#include "platform/keys.h"
+
+namespace console {
+
+class Host {
+  public:
+    virtual ~Host() = default;
+
+    // Brings the display up to date with `frame` (and sounds its bells); clears the frame's
+    // scroll and bell records.
+    virtual void show(platform::Frame& frame) = 0;
+    // Writes bytes to the standard output (only used while it is redirected).
+    virtual void writeOutput(std::string_view bytes) = 0;
+
+    // The next key; blocks. From a redirected standard input every byte is the character key
+    // that yields it; std::nullopt when that input has no more bytes.
+    virtual std::optional<platform::Key> readKey() = 0;
+    // Whether a key can be read without waiting.
+    virtual bool keyWaiting() = 0;
+    virtual void discardTypedAhead() = 0;
+
+    virtual bool inputIsConsole() const = 0;
+    virtual bool outputIsConsole() const = 0;
+
+    // Puts the terminal back as it was found, the cursor shown at `row`, `col`.
+    virtual void restore(int row, int col) = 0;
+};
+
+}  // namespace console

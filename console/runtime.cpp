@@ -1,0 +1,129 @@
+#include "console/runtime.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "console/channel.h"
+#include "console/console.h"
+#include "console/messages.h"
+#include "console/runtime_error.h"
+
+// The first byte of the program's image, placed by the linker: where the program was loaded.
+extern "C" char __executable_start;
+
+namespace console {
+namespace {
+
+constexpr int kPauseOuter = 200;
+constexpr int kPauseInner = 1000;
+
+void WriteReport(int number) {
+    Console& console = TheConsole();
+    std::string report;
+    report += kLineEnd;
+    report += ErrorText(number);
+    report += kReportIn;
+    report += kReportModule;
+    report += kModuleName;
+    report += kReportAtAddress;
+    report += ReportAddress(LastCallSite());
+    report += kLineEnd;
+    console.screen.beginPlainOutput();
+    console.screen.writePlain(report);
+    console.present();
+}
+
+// A pause that really runs, so that keys pressed while the wait prompt appears do not count.
+void BusyPause() {
+    for (int outer = 0; outer < kPauseOuter; ++outer) {
+        volatile int inner = 0;
+        while (inner < kPauseInner) inner = inner + 1;
+    }
+}
+
+void WaitForKey(Console& console) {
+    console.screen.writePlain(kLineEnd);
+    console.screen.writePlain(kHitAnyKey);
+    console.present();
+    BusyPause();
+    console.host.discardTypedAhead();
+    console.host.readKey();
+    console.screen.writePlain(kLineEnd);
+}
+
+void CloseChannelsReportingFailures(EndCause& cause) {
+    for (;;) {
+        try {
+            CloseAllChannels();
+            return;
+        } catch (const RunTimeFailure& failure) {
+            // The channel that failed is free now, so the next pass gets further.
+            WriteReport(failure.number);
+            cause = EndCause::Error;
+        }
+    }
+}
+
+[[noreturn]] void ExitProgram(EndCause cause) {
+    Console& console = TheConsole();
+    CloseChannelsReportingFailures(cause);
+    if (cause != EndCause::None && console.host.inputIsConsole() &&
+        console.host.outputIsConsole()) {
+        WaitForKey(console);
+    }
+    if (console.screen.legendOn()) console.screen.ToggleKeyLegend();
+    console.present();
+    TextScreen& screen = console.screen;
+    console.host.restore(screen.row(), std::min(screen.col(), screen.width()));
+    std::exit(0);
+}
+
+}  // namespace
+
+std::string_view ErrorText(int number) {
+    for (const ErrorMessage& message : kErrorMessages)
+        if (message.number == number) return message.text;
+    return kUnprintableError;
+}
+
+std::string ReportAddress(const void* callSite) {
+    auto base = reinterpret_cast<std::uintptr_t>(&__executable_start);
+    auto site = reinterpret_cast<std::uintptr_t>(callSite);
+    unsigned segment = static_cast<unsigned>((base >> 12) & 0xFFFF);
+    unsigned offset = static_cast<unsigned>((site - base) & 0xFFFF);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X:%04X", segment, offset);
+    return text;
+}
+
+void UserBreak() {
+    Console& console = TheConsole();
+    console.host.discardTypedAhead();
+    console.screen.beginPlainOutput();
+    console.screen.writePlain(kBreak);
+    throw ProgramEnd{EndCause::Break};
+}
+
+void EndProgram() {
+    throw ProgramEnd{EndCause::None};
+}
+
+void RunProgram(void (*body)()) {
+    EndCause cause = EndCause::None;
+    try {
+        body();
+    } catch (const RunTimeFailure& failure) {
+        WriteReport(failure.number);
+        cause = EndCause::Error;
+    } catch (const ProgramEnd& end) {
+        cause = end.cause;
+    } catch (const std::bad_alloc&) {
+        WriteReport(7);
+        cause = EndCause::Error;
+    }
+    ExitProgram(cause);
+}
+
+}  // namespace console

@@ -1,0 +1,33 @@
+// How the program ends: the failure report, the user break, the normal end, and the one exit
+// sequence that all of them run.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace console {
+
+enum class EndCause { None, Error, Break };
+
+// Thrown by UserBreak and EndProgram: unwinds to RunProgram, which runs the exit.
+struct ProgramEnd {
+    EndCause cause;
+};
+
+// The message of run-time error `number`; "Unprintable error" for a number without one.
+std::string_view ErrorText(int number);
+
+// The address part of a report, "SSSS:OOOO": the segment from where the program was loaded,
+// the offset of the call site within it.
+std::string ReportAddress(const void* callSite);
+
+// Writes "*Break*" after the typed text and ends the program.
+[[noreturn]] void UserBreak();
+// The normal end, with nothing written and no wait.
+[[noreturn]] void EndProgram();
+
+// Runs `body` (the fake prompt) and ends the process by the exit sequence, whatever way the
+// body ends: a run-time error is reported first.
+[[noreturn]] void RunProgram(void (*body)());
+
+}  // namespace console

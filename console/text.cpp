@@ -1,0 +1,34 @@
+#include "console/text.h"
+
+#include "console/runtime_error.h"
+
+namespace console {
+
+[[gnu::noinline]] Text LeftPart(const Text& text, int count) {
+    NoteCallSite(__builtin_return_address(0));
+    if (count < 0) RuntimeError(5);
+    Text part;
+    for (std::size_t i = 0; i < text.size() && i < static_cast<std::size_t>(count); ++i)
+        part.push(text[i]);
+    return part;
+}
+
+[[gnu::noinline]] Text UpperCase(const Text& text) {
+    NoteCallSite(__builtin_return_address(0));
+    Text folded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::uint8_t c = text[i];
+        folded.push(c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c);
+    }
+    return folded;
+}
+
+bool StringEquals(const Text& a, const Text& b) {
+    return a == b;
+}
+
+void ReleaseString(Text& variable) {
+    variable.clear();
+}
+
+}  // namespace console

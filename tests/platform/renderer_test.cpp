@@ -1,0 +1,574 @@
+#include "platform/renderer.h"
+
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/glyphs.h"
+
+namespace platform {
+namespace {
+
+constexpr std::uint8_t kBlue = 0x17;  // light grey on blue
+
+// ---- An emulated terminal fed with the renderer's bytes ----
+
+class Emulator {
+  public:
+    Emulator(int rows, int cols) : vt_(vterm_new(rows, cols)) {
+        vterm_set_utf8(vt_, 1);
+        screen_ = vterm_obtain_screen(vt_);
+        vterm_screen_set_callbacks(screen_, &kCallbacks, this);
+        vterm_screen_reset(screen_, 1);
+    }
+    ~Emulator() { vterm_free(vt_); }
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+    void resize(int rows, int cols) { vterm_set_size(vt_, rows, cols); }
+    int rows() const { return size().first; }
+    int cols() const { return size().second; }
+    VTermScreenCell cell(int row, int col) const {
+        VTermScreenCell cell;
+        vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
+        return cell;
+    }
+    Pos cursor() const {
+        VTermPos pos;
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+        return {pos.row + 1, pos.col + 1};
+    }
+
+    bool cursorVisible = true;
+    int cursorShape = VTERM_PROP_CURSORSHAPE_BLOCK;
+    bool cursorBlink = false;
+    int bells = 0;
+
+  private:
+    std::pair<int, int> size() const {
+        int rows = 0, cols = 0;
+        vterm_get_size(vt_, &rows, &cols);
+        return {rows, cols};
+    }
+    static int SetProp(VTermProp prop, VTermValue* value, void* user) {
+        auto* self = static_cast<Emulator*>(user);
+        if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible = value->boolean;
+        if (prop == VTERM_PROP_CURSORSHAPE) self->cursorShape = value->number;
+        if (prop == VTERM_PROP_CURSORBLINK) self->cursorBlink = value->boolean;
+        return 1;
+    }
+    static int Bell(void* user) {
+        ++static_cast<Emulator*>(user)->bells;
+        return 1;
+    }
+    static constexpr VTermScreenCallbacks kCallbacks = {nullptr, nullptr, nullptr, &SetProp,
+                                                        &Bell,   nullptr, nullptr, nullptr};
+
+    VTerm* vt_;
+    VTermScreen* screen_;
+};
+
+// ---- Frames ----
+
+Frame BlankFrame(std::uint8_t attr = kBlue, int rows = 25, int cols = 80) {
+    Frame frame;
+    frame.height = rows;
+    frame.width = cols;
+    frame.cells.assign(static_cast<std::size_t>(rows * cols), Cell{' ', attr});
+    return frame;
+}
+
+void Put(Frame& frame, int row, int col, const std::string& text, std::uint8_t attr = kBlue) {
+    for (char ch : text) {
+        if (col > frame.width) break;
+        frame.at(row, col++) = Cell{static_cast<std::uint8_t>(ch), attr};
+    }
+}
+
+std::string LineOfText(int row, int width) {
+    std::string text;
+    while (static_cast<int>(text.size()) < width)
+        text += "Row " + std::to_string(row) + " holds words, " + std::to_string(row * 7) + ". ";
+    return text.substr(0, static_cast<std::size_t>(width));
+}
+
+Frame TextFrame(std::uint8_t attr = kBlue) {
+    Frame frame = BlankFrame(attr);
+    for (int row = 1; row <= frame.height; ++row) Put(frame, row, 1, LineOfText(row, 80), attr);
+    return frame;
+}
+
+// Scrolls rows top..bottom of the frame up by one, as the console does, and notes it.
+void ScrollUp(Frame& frame, int top, int bottom, std::uint8_t attr = kBlue) {
+    for (int row = top; row < bottom; ++row)
+        for (int col = 1; col <= frame.width; ++col) frame.at(row, col) = frame.at(row + 1, col);
+    for (int col = 1; col <= frame.width; ++col) frame.at(bottom, col) = Cell{' ', attr};
+    frame.scrolls.push_back({top, bottom});
+}
+
+// ---- What the emulated screen should show ----
+
+constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr std::array<std::uint32_t, 16> kVgaRgb = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+bool ShowsColour(const VTermColor& colour, int pc, bool truecolor) {
+    if (truecolor) {
+        const std::uint32_t rgb = kVgaRgb[pc];
+        return VTERM_COLOR_IS_RGB(&colour) && !(colour.type & VTERM_COLOR_DEFAULT_MASK) &&
+               colour.rgb.red == (rgb >> 16) && colour.rgb.green == ((rgb >> 8) & 0xFF) &&
+               colour.rgb.blue == (rgb & 0xFF);
+    }
+    return VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx == kAnsi[pc & 7] + (pc & 8);
+}
+
+bool IsBlankCode(std::uint8_t ch) {
+    return ch == 0 || ch == ' ' || ch == 255;
+}
+
+std::uint32_t GlyphShown(std::uint8_t ch, bool utf8) {
+    if (utf8 || (ch >= 32 && ch < 127)) return GlyphOf(ch);
+    return '?';
+}
+
+// Describes the first cells where the emulated screen differs from the frame; empty if none.
+// A blank shows only its background.
+std::string Differences(const Emulator& vt, const Frame& frame, const RendererOptions& options) {
+    std::string report;
+    int count = 0;
+    const int rows = std::min(vt.rows(), frame.height), cols = std::min(vt.cols(), frame.width);
+    for (int row = 1; row <= rows; ++row) {
+        for (int col = 1; col <= cols; ++col) {
+            const Cell want = frame.at(row, col);
+            const VTermScreenCell got = vt.cell(row, col);
+            const bool blank = IsBlankCode(want.ch);
+            const bool same = ShowsColour(got.bg, (want.attr >> 4) & 7, options.truecolor) &&
+                              (blank ? got.chars[0] == 0 || got.chars[0] == ' '
+                                     : got.chars[0] == GlyphShown(want.ch, options.utf8) &&
+                                           ShowsColour(got.fg, want.attr & 15, options.truecolor) &&
+                                           got.attrs.blink == ((want.attr & 0x80) != 0));
+            if (!same && count++ < 5)
+                report += "(" + std::to_string(row) + "," + std::to_string(col) + ") wants code " +
+                          std::to_string(want.ch) + " attr " + std::to_string(want.attr) +
+                          ", shows U+" + std::to_string(got.chars[0]) + "\n";
+        }
+    }
+    // Outside the grid the terminal is left alone.
+    for (int row = 1; row <= vt.rows(); ++row) {
+        for (int col = 1; col <= vt.cols(); ++col) {
+            if (row <= frame.height && col <= frame.width) continue;
+            const VTermScreenCell got = vt.cell(row, col);
+            if ((got.chars[0] != 0 || !VTERM_COLOR_IS_DEFAULT_BG(&got.bg)) && count++ < 5)
+                report += "(" + std::to_string(row) + "," + std::to_string(col) +
+                          ") outside the grid was written\n";
+        }
+    }
+    return report;
+}
+
+// ---- A session: a renderer driving an emulated terminal ----
+
+class Session {
+  public:
+    Session(RendererOptions options, int rows = 25, int cols = 80)
+        : options_(options), renderer_(options), vt_(rows, cols) {
+        renderer_.setTerminalSize(rows, cols);
+        vt_.feed(renderer_.enterSequence());
+    }
+
+    Frame frame = BlankFrame();
+
+    // Renders the frame, feeds the bytes to the emulator, and returns them.
+    std::string show() {
+        std::string bytes;
+        renderer_.render(frame, bytes);
+        vt_.feed(bytes);
+        frame.scrolls.clear();
+        frame.bells = 0;
+        return bytes;
+    }
+    void resize(int rows, int cols) {
+        vt_.feed("\x1b[0m");  // libvterm fills new cells with the current background
+        vt_.resize(rows, cols);
+        renderer_.setTerminalSize(rows, cols);
+        renderer_.invalidate();
+    }
+    // Scribbles over the terminal behind the renderer's back, as a suspended program might.
+    void scribble() {
+        vt_.feed("\x1b[0;1;7;33;41m\x1b[Hjunk\x1b[5;5Hmore junk\x1b[?25h\x1b[3;3H");
+        renderer_.invalidate();
+    }
+    void expectShowsFrame() const {
+        EXPECT_EQ(Differences(vt_, frame, options_), "");
+        const Pos cursor{std::clamp(frame.cursorRow, 1, std::min(vt_.rows(), frame.height)),
+                         std::clamp(frame.cursorCol, 1, std::min(vt_.cols(), frame.width))};
+        EXPECT_EQ(vt_.cursor(), cursor);
+        EXPECT_EQ(vt_.cursorVisible, frame.cursorVisible);
+        if (frame.cursorVisible && !options_.linuxConsole) {
+            const bool underline = frame.cursorShape == CursorShape::Underline;
+            EXPECT_EQ(vt_.cursorShape,
+                      underline ? VTERM_PROP_CURSORSHAPE_UNDERLINE : VTERM_PROP_CURSORSHAPE_BLOCK);
+            EXPECT_TRUE(vt_.cursorBlink);
+        }
+    }
+    int bellsHeard() const { return vt_.bells; }
+
+  private:
+    RendererOptions options_;
+    Renderer renderer_;
+    Emulator vt_;
+};
+
+// ---- Sequences of frames: after each step the terminal shows the frame ----
+
+using Step = std::function<void(Session&)>;
+
+struct Scenario {
+    const char* name;
+    int rows, cols;  // the terminal
+    std::vector<Step> steps;
+};
+
+const std::vector<Scenario>& Scenarios() {
+    static const std::vector<Scenario> scenarios = {
+        {"FullScreen", 25, 80, {[](Session& s) { s.frame = TextFrame(); }}},
+        {"SingleCells",
+         25,
+         80,
+         {[](Session& s) { s.frame = TextFrame(); },
+          [](Session& s) { s.frame.at(12, 40).ch = 'X'; },
+          [](Session& s) { s.frame.at(1, 80).ch = '#'; },
+          [](Session& s) {
+              s.frame.at(25, 80) = Cell{219, 0x4E};
+          },
+          [](Session& s) { s.frame.at(25, 1).ch = 1; }}},
+        {"Colours",
+         25,
+         80,
+         {[](Session& s) {
+              for (int attr = 0; attr < 256; ++attr)
+                  s.frame.at(1 + attr / 16, 1 + attr % 16 * 3) = Cell{
+                      static_cast<std::uint8_t>('A' + attr % 26), static_cast<std::uint8_t>(attr)};
+          },
+          [](Session& s) { s.frame.at(3, 4).attr ^= 0x80; },  // blink only
+          [](Session& s) { s.frame.at(3, 7).attr ^= 0x08; },  // bright only
+          [](Session& s) { s.frame.at(3, 10).attr ^= 0x70; },
+          [](Session& s) {  // blanks that differ only in foreground or blink
+              s.frame.at(20, 1) = Cell{' ', 0x9F};
+              s.frame.at(20, 2) = Cell{0, 0x12};
+              s.frame.at(20, 3) = Cell{255, 0x1C};
+          }}},
+        {"ScrollKeepingTheBottomRow",
+         25,
+         80,
+         {[](Session& s) {
+              s.frame = TextFrame();
+              Put(s.frame, 25, 1, std::string(80, '='), 0x70);
+          },
+          [](Session& s) {
+              ScrollUp(s.frame, 1, 24);
+              Put(s.frame, 24, 1, "C:\\>DIR");
+          },
+          [](Session& s) {
+              for (int i = 0; i < 3; ++i) ScrollUp(s.frame, 1, 24);
+              ScrollUp(s.frame, 1, 25);
+              Put(s.frame, 23, 1, "after four scrolls");
+          }}},
+        {"ScrollOfTheWholeScreen",
+         25,
+         80,
+         {[](Session& s) { s.frame = TextFrame(); },
+          [](Session& s) {
+              ScrollUp(s.frame, 1, 25);
+              ScrollUp(s.frame, 1, 25);
+              Put(s.frame, 25, 1, "C:\\>");
+          }}},
+        {"Clear",
+         25,
+         80,
+         {[](Session& s) { s.frame = TextFrame(); },
+          [](Session& s) {
+              s.frame = BlankFrame();
+              Put(s.frame, 1, 1, "C:\\>");
+              s.frame.cursorCol = 5;
+              s.frame.cursorVisible = true;
+          }}},
+        {"SmallerTerminal",
+         20,
+         60,
+         {[](Session& s) { s.frame = TextFrame(); },
+          [](Session& s) {
+              s.frame.at(25, 80).ch = 'Z';
+              s.frame.at(20, 60).ch = 'Y';
+              s.frame.cursorRow = 25;
+              s.frame.cursorCol = 80;
+          },
+          [](Session& s) { ScrollUp(s.frame, 1, 25); }}},
+        {"LargerTerminal",
+         30,
+         100,
+         {[](Session& s) { s.frame = TextFrame(); },
+          [](Session& s) {
+              s.frame = BlankFrame(0x1F);
+              ScrollUp(s.frame, 1, 25, 0x1F);
+          }}},
+        {"InvalidateAndRepaint",
+         25,
+         80,
+         {[](Session& s) { s.frame = TextFrame(); }, [](Session& s) { s.scribble(); },
+          [](Session& s) { s.resize(24, 70); }, [](Session& s) { s.resize(25, 80); }}},
+        {"InsertAndDeleteInARow",
+         25,
+         80,
+         {[](Session& s) { Put(s.frame, 5, 1, "C:\\>COPY A:*.* B:"); },
+          [](Session& s) { Put(s.frame, 5, 6, "XCOPY A:*.* B:"); },   // inserted X
+          [](Session& s) { Put(s.frame, 5, 5, "XCOPY A:*.* B: "); },  // deleted C
+          [](Session& s) { Put(s.frame, 5, 5, "COPY A:*.* B:  "); }}},
+        {"Cursor",
+         25,
+         80,
+         {[](Session& s) { s.frame.cursorVisible = true; },
+          [](Session& s) { s.frame.cursorShape = CursorShape::HalfBlock; },
+          [](Session& s) {
+              s.frame.cursorVisible = false;
+              s.frame.cursorRow = 25;
+              s.frame.cursorCol = 80;
+              s.frame.bells = 2;
+          },
+          [](Session& s) {
+              s.frame.cursorVisible = true;
+              s.frame.cursorShape = CursorShape::Underline;
+          }}},
+    };
+    return scenarios;
+}
+
+struct Variant {
+    const char* name;
+    RendererOptions options;
+};
+const Variant kVariants[] = {
+    {"Indexed", {}},
+    {"Truecolor", {.truecolor = true}},
+    {"Ascii", {.utf8 = false}},
+    {"LinuxConsole", {.linuxConsole = true}},
+};
+
+class RenderSequences : public ::testing::TestWithParam<std::tuple<Scenario, Variant>> {};
+
+TEST_P(RenderSequences, TerminalShowsEachFrame) {
+    const auto& [scenario, variant] = GetParam();
+    Session session(variant.options, scenario.rows, scenario.cols);
+    int bells = 0;
+    for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
+        SCOPED_TRACE("step " + std::to_string(i + 1));
+        scenario.steps[i](session);
+        bells += session.frame.bells;
+        session.show();
+        session.expectShowsFrame();
+    }
+    EXPECT_EQ(session.bellsHeard(), bells);
+}
+
+INSTANTIATE_TEST_SUITE_P(, RenderSequences,
+                         ::testing::Combine(::testing::ValuesIn(Scenarios()),
+                                            ::testing::ValuesIn(kVariants)),
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param).name) +
+                                    std::get<1>(test.param).name;
+                         });
+
+// ---- Random frames, edits and scrolls ----
+
+class RandomEdits {
+  public:
+    explicit RandomEdits(unsigned seed) : rng_(seed) {}
+
+    void apply(Session& s) {
+        Frame& f = s.frame;
+        switch (pick(10)) {
+            case 0:
+                Put(f, 1 + pick(25), 1 + pick(80), LineOfText(pick(99), pick(30)), attr());
+                break;
+            case 1:
+                for (int n = pick(20); n > 0; --n)
+                    f.at(1 + pick(25), 1 + pick(80)) = Cell{static_cast<std::uint8_t>(pick(256)),
+                                                            static_cast<std::uint8_t>(pick(256))};
+                break;
+            case 2:
+                fillBlank(f, attr());
+                break;
+            case 3: {
+                const int top = 1 + pick(24);
+                const int bottom = top + 1 + pick(25 - top);
+                for (int n = 1 + pick(3); n > 0; --n) ScrollUp(f, top, bottom, attr());
+                break;
+            }
+            case 4:
+                f = BlankFrame(attr());
+                break;
+            case 5:
+                shiftRow(f);
+                break;
+            case 6:
+                f.cursorRow = 1 + pick(25);
+                f.cursorCol = 1 + pick(80);
+                f.cursorVisible = pick(2) == 0;
+                f.cursorShape = pick(2) ? CursorShape::Underline : CursorShape::HalfBlock;
+                f.bells = pick(2);
+                break;
+            case 7:  // typing at the cursor
+                f.at(f.cursorRow, f.cursorCol).ch = static_cast<std::uint8_t>('a' + pick(26));
+                f.cursorCol = std::min(f.cursorCol + 1, 80);
+                break;
+            case 8:
+                if (pick(4) == 0) s.scribble();
+                break;
+            default:
+                if (pick(6) == 0) s.resize(10 + pick(20), 40 + pick(50));
+                break;
+        }
+    }
+
+  private:
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+    std::uint8_t attr() {
+        static constexpr std::uint8_t kCommon[] = {kBlue, 0x1F, 0x71, 0x07, 0x9E};
+        return pick(3) ? kCommon[pick(5)] : static_cast<std::uint8_t>(pick(256));
+    }
+    void fillBlank(Frame& f, std::uint8_t a) {
+        const int top = 1 + pick(25), left = 1 + pick(80);
+        const int bottom = top + pick(26 - top), right = left + pick(81 - left);
+        for (int r = top; r <= bottom; ++r)
+            for (int c = left; c <= right; ++c) f.at(r, c) = Cell{' ', a};
+    }
+    // Text from a column on moves right or left by a few cells, as in line editing.
+    void shiftRow(Frame& f) {
+        const int row = 1 + pick(25), col = 1 + pick(70), by = 1 + pick(3);
+        std::vector<Cell> cells(f.cells.begin() + (row - 1) * 80, f.cells.begin() + row * 80);
+        if (pick(2)) {
+            cells.insert(cells.begin() + col - 1, static_cast<std::size_t>(by), Cell{'i', attr()});
+        } else {
+            cells.erase(cells.begin() + col - 1, cells.begin() + col - 1 + by);
+            cells.insert(cells.end(), static_cast<std::size_t>(by), Cell{' ', kBlue});
+        }
+        std::copy(cells.begin(), cells.begin() + 80, f.cells.begin() + (row - 1) * 80);
+    }
+
+    std::mt19937 rng_;
+};
+
+class RenderProperty : public ::testing::TestWithParam<Variant> {};
+
+TEST_P(RenderProperty, TerminalShowsEveryRandomFrame) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        Session session(GetParam().options);
+        RandomEdits edits(seed);
+        session.frame = TextFrame();
+        for (int step = 0; step < 60; ++step) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
+            for (int n = 1 + step % 3; n > 0; --n) edits.apply(session);
+            session.show();
+            session.expectShowsFrame();
+            if (HasFailure()) return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, RenderProperty, ::testing::ValuesIn(kVariants),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// ---- Economy ----
+
+class RenderEconomy : public ::testing::Test {
+  protected:
+    Session session{RendererOptions{}};
+
+    void SetUp() override {
+        session.frame = TextFrame();
+        session.frame.cursorRow = 25;
+        session.frame.cursorCol = 1;
+        session.show();
+    }
+};
+
+TEST_F(RenderEconomy, NothingChangedSendsNothing) {
+    EXPECT_EQ(session.show(), "");
+}
+
+TEST_F(RenderEconomy, OneCellCostsAFewBytes) {
+    session.frame.at(12, 40).ch = 'X';
+    EXPECT_LT(session.show().size(), 20u);
+    session.frame.at(3, 70).attr = 0x1E;
+    EXPECT_LT(session.show().size(), 20u);
+    session.expectShowsFrame();
+}
+
+TEST_F(RenderEconomy, TypingAtTheCursorCostsTheGlyph) {
+    session.frame.cursorVisible = true;
+    session.frame.cursorRow = 10;
+    session.frame.cursorCol = 5;
+    session.show();
+    session.frame.at(10, 5).ch = 'd';
+    session.frame.cursorCol = 6;
+    EXPECT_EQ(session.show(), "d");
+    session.frame.at(10, 6).ch = 130;  // é
+    session.frame.cursorCol = 7;
+    EXPECT_EQ(session.show(), "\u00E9");
+}
+
+TEST_F(RenderEconomy, ScrollMovesRowsInsteadOfRepainting) {
+    ScrollUp(session.frame, 1, 25);
+    Put(session.frame, 25, 1, "C:\\>");
+    session.frame.cursorCol = 5;
+    EXPECT_LT(session.show().size(), 20u);
+    session.expectShowsFrame();
+}
+
+TEST_F(RenderEconomy, BlankScreenIsClearedNotWritten) {
+    session.frame = BlankFrame();
+    Put(session.frame, 1, 1, "C:\\>");
+    session.frame.cursorCol = 5;
+    EXPECT_LT(session.show().size(), 20u);
+    session.expectShowsFrame();
+}
+
+// Whether the bytes hold a control sequence CSI <digits and ;> final.
+bool HasCsi(const std::string& bytes, char final) {
+    for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
+         at = bytes.find("\x1b[", at + 1)) {
+        std::size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+        if (end != std::string::npos && bytes[end] == final) return true;
+    }
+    return false;
+}
+
+TEST(RenderLinuxConsole, ScrollsWithLineFeedsAndSetsItsOwnCursor) {
+    Session session({.linuxConsole = true});
+    session.frame = TextFrame();
+    session.show();
+    ScrollUp(session.frame, 1, 24);
+    session.frame.cursorVisible = true;
+    session.frame.cursorShape = CursorShape::HalfBlock;
+    const std::string bytes = session.show();
+    EXPECT_FALSE(HasCsi(bytes, 'S'));
+    EXPECT_NE(bytes.find("\x1b[?4c"), std::string::npos);
+    session.expectShowsFrame();
+}
+
+TEST(RenderSequencesAtTheEnds, EnterAndLeave) {
+    Renderer renderer({});
+    EXPECT_EQ(renderer.enterSequence(), "\x1b[?7l\x1b[0m");
+    EXPECT_EQ(renderer.leaveSequence(25, 1), "\x1b[r\x1b[0m\x1b[?7h\x1b[25H\x1b[?25h\x1b[0 q");
+    Renderer console({.linuxConsole = true});
+    EXPECT_EQ(console.leaveSequence(3, 4), "\x1b[r\x1b[0m\x1b[?7h\x1b[3;4H\x1b[?25h\x1b[?0c");
+}
+
+}  // namespace
+}  // namespace platform
