@@ -1,0 +1,142 @@
+// End-to-end test harness: runs a program in a pseudo-terminal and reads its screen through
+// libvterm, the way a user at an xterm would see it.
+//
+//     e2e::Session s;                     // fakecmd in an 80x25 terminal, in a fresh directory
+//     s.type("dir");
+//     s.key("Enter");
+//     EXPECT_EQ(s.row(1), "C:\\>dir") << s.screenText();
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace e2e {
+
+struct Options {
+    int rows = 25, cols = 80;
+    // The program and its arguments; empty runs fakecmd itself. A name without '/' is looked up
+    // in PATH.
+    std::vector<std::string> argv{};
+    // The child's working directory; empty makes a fresh temporary directory for the session,
+    // removed at the end unless keepDir.
+    std::string cwd{};
+    // Extra environment entries "NAME=VALUE" (a bare "NAME" removes the variable). By default
+    // the child gets this process's environment with TERM=xterm-256color, LANG=LC_ALL=C.UTF-8,
+    // and without COLORTERM, COLUMNS and LINES.
+    std::vector<std::string> env{};
+    // Redirect the child's stdin from / stdout to these files instead of the terminal; stderr
+    // and the controlling terminal stay on the pty. Relative paths are taken from dir().
+    std::string stdinPath{}, stdoutPath{};
+    bool keepDir = false;
+    // The start waits this long for the program's first output (less when it ends first), then
+    // settles; 0 just settles.
+    int startWaitMs = 10000;
+};
+
+// PC colour numbers 0-15; kDefaultColour for the terminal's default colour, kOtherColour for an
+// RGB or 256-colour value outside the PC palette.
+constexpr int kDefaultColour = -1;
+constexpr int kOtherColour = -2;
+
+struct Cell {
+    std::string glyph{};  // UTF-8; " " for an empty cell, "" for the right half of a wide glyph
+    int fg = kDefaultColour, bg = kDefaultColour;  // as seen: reverse video is already applied
+    bool blink = false;
+};
+
+struct Cursor {
+    enum Shape { Block, Underline, Bar };
+    int row = 1, col = 1;  // 1-based
+    bool visible = true;
+    Shape shape = Block;
+    bool blinking = true;
+};
+
+// The bytes an xterm sends for a named key: "Up", "F5", "Enter", "Ctrl+Left", "Alt+x", "Ctrl+c",
+// "Shift+Tab", "Ctrl+Break" (ESC 0x03), ... Modifiers Shift+, Alt+ and Ctrl+ combine. Empty for
+// a name it does not know.
+std::string keyBytes(std::string_view name);
+
+class Session {
+  public:
+    // Starts the program in a pty of the chosen size, waits for its first output and settles.
+    // Throws std::runtime_error when it cannot start (the test fails with that message).
+    explicit Session(Options options = {});
+    ~Session();  // SIGKILLs the child's process group if still running; removes the temp dir
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Input. Each of these settles afterwards.
+    void type(std::string_view bytes);  // exactly these bytes, as if typed
+    void key(std::string_view name);    // see keyBytes(); an unknown name fails the test
+    void resize(int rows, int cols);    // the kernel sends SIGWINCH; the screen follows
+    void signal(int sig);               // to the child
+    void hangUp();                      // closes the terminal (the child gets SIGHUP)
+
+    // Waiting. settle() reads output until none arrives for quietMs; when the program never goes
+    // quiet it fails the test after limitMs. The waits return false on timeout, or early when
+    // the child has ended and nothing more arrives.
+    void settle(int quietMs = 40, int limitMs = 10000);
+    bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
+    bool waitForText(int row, std::string_view text, int timeoutMs = 20000);  // row 0: any row
+    int waitExit(int timeoutMs = 10000);  // status, 128+signal when killed, -1 on timeout
+    bool running();
+
+    // The screen, rows and columns 1-based.
+    std::string row(int r) const;     // UTF-8, trailing blanks trimmed
+    std::string rawRow(int r) const;  // every cell of the row
+    Cell cell(int r, int c) const;
+    Cursor cursor() const;
+    std::string screenText() const;  // all rows, trimmed, joined with '\n'
+    int rows() const { return rows_; }
+    int cols() const { return cols_; }
+
+    // What the program sent.
+    int bells() const { return bells_; }
+    std::size_t bytesReceived() const { return output_.size(); }
+    const std::string& output() const { return output_; }
+
+    // The pty's termios in the format of `stty -g`, now and before the program started.
+    std::string termModes() const;
+    const std::string& modesAtStart() const { return modesAtStart_; }
+
+    pid_t pid() const { return pid_; }
+    const std::string& dir() const { return dir_; }
+
+  private:
+    void shutDown();
+    void makeDir(const Options& options);
+    void openTerminal(const Options& options);
+    void startScreen();
+    void startChild(const Options& options);
+    std::size_t pump(int waitMs);
+    void readOutput();
+    void writePending();
+    bool reap(int options);
+    bool inRange(int r, int c) const;
+
+    friend struct ScreenCallbacks;  // libvterm's callbacks, in harness.cpp
+
+    int rows_, cols_;
+    std::string dir_;
+    bool ownDir_ = false;
+    int master_ = -1, slave_ = -1;
+    bool masterDead_ = false;
+    pid_t pid_ = -1;
+    int status_ = -1;  // set once reaped
+    VTerm* vt_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    Cursor cursor_;
+    int bells_ = 0;
+    std::string output_, pendingInput_, modesAtStart_;
+};
+
+}  // namespace e2e
