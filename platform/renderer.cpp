@@ -9,34 +9,20 @@
 namespace platform {
 namespace {
 
-const std::string kCsi = "\x1b[";
+constexpr const char* kCsi = "\x1b[";
 
 // PC colour 0-7 -> ANSI colour number.
 constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
-struct Rgb {
-    int red, green, blue;
-};
-constexpr std::array<Rgb, 16> kVga = {{{0, 0, 0},
-                                       {0, 0, 170},
-                                       {0, 170, 0},
-                                       {0, 170, 170},
-                                       {170, 0, 0},
-                                       {170, 0, 170},
-                                       {170, 85, 0},
-                                       {170, 170, 170},
-                                       {85, 85, 85},
-                                       {85, 85, 255},
-                                       {85, 255, 85},
-                                       {85, 255, 255},
-                                       {255, 85, 85},
-                                       {255, 85, 255},
-                                       {255, 255, 85},
-                                       {255, 255, 255}}};
+// PC colour 0-15 -> its VGA colour as 0xRRGGBB.
+constexpr std::array<std::uint32_t, 16> kVga = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
-constexpr int kMaxShift = 8;    // most characters inserted or deleted at once in a row
-constexpr int kMaxRewrite = 6;  // most unchanged cells written again to move the cursor
-constexpr int kMinErase = 4;    // fewer blanks than this are cheaper to write than to erase
+constexpr int kMaxShift = 8;      // most characters inserted or deleted at once in a row
+constexpr int kMinShiftGain = 3;  // cells a shift must put right to be worth trying
+constexpr int kMaxRewrite = 6;    // most unchanged cells written again to move the cursor
+constexpr int kMinErase = 4;      // fewer blanks than this are cheaper to write than to erase
 
 // ---- Cells ----
 
@@ -78,21 +64,20 @@ std::string Cup(Pos p) {
     return kCsi + Param(p.row) + (p.col == 1 ? "" : ";" + std::to_string(p.col)) + "H";
 }
 
+// "2;r;g;b" of a PC colour, for SGR 38 and 48.
+std::string RgbParams(int pc) {
+    const std::uint32_t rgb = kVga[pc];
+    return "2;" + std::to_string(rgb >> 16) + ";" + std::to_string((rgb >> 8) & 0xFF) + ";" +
+           std::to_string(rgb & 0xFF);
+}
+
 std::string FgParam(int pc, bool truecolor) {
-    if (truecolor) {
-        const Rgb& c = kVga[pc];
-        return "38;2;" + std::to_string(c.red) + ";" + std::to_string(c.green) + ";" +
-               std::to_string(c.blue);
-    }
+    if (truecolor) return "38;" + RgbParams(pc);
     return std::to_string((pc < 8 ? 30 : 90) + kAnsiOfPc[pc & 7]);
 }
 
 std::string BgParam(int pc, bool truecolor) {
-    if (truecolor) {
-        const Rgb& c = kVga[pc];
-        return "48;2;" + std::to_string(c.red) + ";" + std::to_string(c.green) + ";" +
-               std::to_string(c.blue);
-    }
+    if (truecolor) return "48;" + RgbParams(pc);
     return std::to_string(40 + kAnsiOfPc[pc]);
 }
 
@@ -174,7 +159,8 @@ class Painter {
           options_(&options),
           t_(terminal),
           visibleRows_(std::min(terminal.rows, frame.height)),
-          visibleCols_(std::min(terminal.cols, frame.width)) {}
+          visibleCols_(std::min(terminal.cols, frame.width)),
+          commonText_(commonText()) {}
 
     const std::string& bytes() const { return out_; }
     const TerminalState& terminal() const { return t_; }
@@ -187,7 +173,8 @@ class Painter {
     void hideCursorIfHidden();
     void applyScrolls(const std::vector<Scroll>& scrolls);
     bool clearScreen();
-    void paintRows();
+    bool paintRows();
+    int textToWrite() const;
     bool paintRowsThenEraseTail();
     void placeCursor();
     void showCursorIfShown();
@@ -205,6 +192,7 @@ class Painter {
     std::optional<int> nextChange(int row, int from, int to) const;
     std::optional<Cell> blankOfPen() const;
     int commonBackground(int fromRow, int toRow) const;
+    std::optional<Cell> commonText() const;
 
     // Cursor moves.
     std::string moveTo(Pos to, const Pen& pen) const;
@@ -212,6 +200,7 @@ class Painter {
     std::vector<std::string> verticalMoves(int from, int to) const;
     std::vector<std::string> horizontalMoves(int row, int from, int to, const Pen& pen) const;
     std::optional<std::string> rewrite(int row, int from, int last, const Pen& pen) const;
+    PenChange penFor(const Cell& look) const;
     void setPen(const Cell& look);
     void placeFor(Pos at, const Cell& look);
 
@@ -222,7 +211,8 @@ class Painter {
     void writeCell(int row, int col);
     int eraseCharsIfCheaper(int row, int col, int to);
     void eraseLine(int row, int col);
-    bool shiftFits(int row, int col, int by) const;
+    int shiftGain(int row, int at, int by) const;
+    void shiftChars(int row, int at, int by);
     void insertChars(int row, int col, int count);
     void deleteChars(int row, int col, int count);
     void scrollUp(int top, int bottom, int count);
@@ -236,8 +226,19 @@ class Painter {
     TerminalState t_;
     int visibleRows_;
     int visibleCols_;
+    std::optional<Cell> commonText_;  // the look of most text on screen
     std::string out_;
 };
+
+// The visible cells of text that the terminal does not show yet: a byte each at least, where
+// blanks may go many to a sequence.
+int Painter::textToWrite() const {
+    int count = 0;
+    for (int row = 1; row <= visibleRows_; ++row)
+        for (int col = 1; col <= visibleCols_; ++col)
+            count += changed(row, col) && !IsBlankLook(wanted(row, col));
+    return count;
+}
 
 std::optional<int> Painter::nextChange(int row, int from, int to) const {
     for (int col = from; col <= to; ++col)
@@ -259,6 +260,17 @@ int Painter::commonBackground(int fromRow, int toRow) const {
             if (IsBlankLook(wanted(row, col))) ++count[Bg(wanted(row, col))];
     const auto most = std::max_element(count.begin(), count.end());
     return *most == 0 ? -1 : static_cast<int>(most - count.begin());
+}
+
+// The look of most non-blank cells in the visible part of the frame.
+std::optional<Cell> Painter::commonText() const {
+    std::array<int, 256> count{};
+    for (int row = 1; row <= visibleRows_; ++row)
+        for (int col = 1; col <= visibleCols_; ++col)
+            if (const Cell look = wanted(row, col); !IsBlankLook(look)) ++count[look.attr];
+    const auto most = std::max_element(count.begin(), count.end());
+    if (*most == 0) return std::nullopt;
+    return Cell{'x', static_cast<std::uint8_t>(most - count.begin())};
 }
 
 // ---- Cursor moves ----
@@ -323,15 +335,27 @@ std::optional<std::string> Painter::rewrite(int row, int from, int last, const P
     return out;
 }
 
+// The pen change for `look`. When a blank leaves the foreground unset, the one most text uses
+// comes in the same SGR: the text drawn next needs it anyway.
+PenChange Painter::penFor(const Cell& look) const {
+    PenChange change = ChangePen(t_.pen, look, options_->truecolor);
+    if (IsBlankLook(look) && !change.sequence.empty() && change.pen.fg < 0 && commonText_) {
+        const Cell text{'x',
+                        static_cast<std::uint8_t>((look.attr & 0x70) | (commonText_->attr & 0x8F))};
+        change = ChangePen(t_.pen, text, options_->truecolor);
+    }
+    return change;
+}
+
 void Painter::setPen(const Cell& look) {
-    const PenChange change = ChangePen(t_.pen, look, options_->truecolor);
+    const PenChange change = penFor(look);
     out_ += change.sequence;
     t_.pen = change.pen;
 }
 
 // Moves to `at` and sets the pen for `look`, in the order that lets the move rewrite more.
 void Painter::placeFor(Pos at, const Cell& look) {
-    const PenChange change = ChangePen(t_.pen, look, options_->truecolor);
+    const PenChange change = penFor(look);
     const std::string moveFirst = moveTo(at, t_.pen);
     const std::string moveAfter = moveTo(at, change.pen);
     out_ += moveAfter.size() < moveFirst.size() ? change.sequence + moveAfter
@@ -365,29 +389,26 @@ void Painter::showCursorIfShown() {
 
 // ---- Rows ----
 
-void Painter::paintRows() {
+bool Painter::paintRows() {
     for (int row = 1; row <= visibleRows_; ++row) paintRow(row);
+    return true;
 }
 
-// The row as it is, or after inserting or deleting characters where the row's text moved.
+// The row as it is, or after inserting (by > 0) or deleting (by < 0) characters where its text
+// moved sideways; the insertion may lie a little before the first change.
 void Painter::paintRow(int row) {
     const std::optional<int> first = nextChange(row, 1, visibleCols_);
     if (!first) return;
     Painter best = *this;
     best.finishRow(row);
     if (canEraseRows()) {
-        for (int by = 1; by <= kMaxShift; ++by) {
-            if (shiftFits(row, *first, by)) {
-                Painter inserted = *this;
-                inserted.insertChars(row, *first, by);
-                inserted.finishRow(row);
-                keepShorter(best, inserted);
-            }
-            if (shiftFits(row, *first, -by)) {
-                Painter deleted = *this;
-                deleted.deleteChars(row, *first, by);
-                deleted.finishRow(row);
-                keepShorter(best, deleted);
+        for (int at = *first; at >= std::max(1, *first - kMaxShift); --at) {
+            for (int by = -kMaxShift; by <= kMaxShift; ++by) {
+                if (by == 0 || shiftGain(row, at, by) < kMinShiftGain) continue;
+                Painter shifted = *this;
+                shifted.shiftChars(row, at, by);
+                shifted.finishRow(row);
+                keepShorter(best, shifted);
             }
         }
     }
@@ -442,7 +463,7 @@ int Painter::eraseCharsIfCheaper(int row, int col, int to) {
     const int count = last - col + 1;
     if (count < kMinErase) return 0;
 
-    const Pen pen = ChangePen(t_.pen, look, options_->truecolor).pen;
+    const Pen pen = penFor(look).pen;
     const std::optional<int> next = nextChange(row, last + 1, to);
     auto moveOn = [&](int fromCol) {
         return next ? cheapestMove({row, fromCol}, {row, *next}, pen).size() : 0;
@@ -461,19 +482,23 @@ int Painter::eraseCharsIfCheaper(int row, int col, int to) {
 void Painter::eraseLine(int row, int col) {
     const Cell look = wanted(row, col);
     placeFor({row, col}, look);
-    out_ += kCsi + "K";
+    out_ += "\x1b[K";
     for (int c = col; c <= t_.cols; ++c) shown(row, c) = look;
 }
 
-// Whether the row's text from `col` on moved right (by > 0) or left (by < 0) by |by|: the
-// next two cells after the shift match what the terminal shows.
-bool Painter::shiftFits(int row, int col, int by) const {
-    const int wantedFrom = by > 0 ? col + by : col;
-    const int shownFrom = by > 0 ? col : col - by;
-    if (std::max(wantedFrom, shownFrom) > visibleCols_) return false;
-    for (int i = 0; i < 2 && std::max(wantedFrom, shownFrom) + i <= visibleCols_; ++i)
-        if (shown(row, shownFrom + i) != wanted(row, wantedFrom + i)) return false;
-    return true;
+// How many more cells from `at` on would be right after moving the row's text by `by`.
+int Painter::shiftGain(int row, int at, int by) const {
+    int gain = 0;
+    for (int col = std::max(at, at + by); col <= visibleCols_ && col - by <= visibleCols_; ++col)
+        gain += (shown(row, col - by) == wanted(row, col)) - (shown(row, col) == wanted(row, col));
+    return gain;
+}
+
+void Painter::shiftChars(int row, int at, int by) {
+    if (by > 0)
+        insertChars(row, at, by);
+    else
+        deleteChars(row, at, -by);
 }
 
 void Painter::insertChars(int row, int col, int count) {
@@ -500,7 +525,7 @@ bool Painter::clearScreen() {
     const int bg = commonBackground(1, visibleRows_);
     if (!canEraseScreen() || bg < 0) return false;
     setPen(Blank(bg));
-    out_ += kCsi + "2J";
+    out_ += "\x1b[2J";
     std::fill(t_.cells.begin(), t_.cells.end(), Blank(bg));
     return true;
 }
@@ -525,7 +550,7 @@ bool Painter::paintRowsThenEraseTail() {
     for (int row = 1; row < erase->row; ++row) paintRow(row);
     paintSpan(erase->row, 1, erase->col - 1);
     placeFor(*erase, last);
-    out_ += kCsi + "J";
+    out_ += "\x1b[J";
     for (std::size_t i = index(erase->row, erase->col); i < t_.cells.size(); ++i)
         t_.cells[i] = last;
     return true;
@@ -560,7 +585,7 @@ void Painter::applyScrolls(const std::vector<Scroll>& scrolls) {
         scrollUp(top, bottom, count);
     }
     if (regionSet) {
-        out_ += kCsi + "r";
+        out_ += "\x1b[r";
         t_.cursor = Pos{1, 1};
     }
 }
@@ -596,38 +621,30 @@ void Renderer::invalidate() {
 }
 
 // Tries the ways it knows to reach the frame (with or without the scrolls, clearing the
-// screen first, erasing its blank end) and sends the shortest.
+// screen first, erasing its blank end) and sends the shortest. A way is left out when the text
+// it would still have to write already makes it longer than the best.
 void Renderer::render(const Frame& frame, std::string& out) {
     Painter start(frame, options_, terminal_);
     start.hideCursorIfHidden();
 
-    std::vector<Painter> tries;
-    auto paintFrom = [&](const Painter& from) {
-        Painter plain = from;
-        plain.paintRows();
-        plain.placeCursor();
-        tries.push_back(plain);
-        Painter tail = from;
-        if (tail.paintRowsThenEraseTail()) {
-            tail.placeCursor();
-            tries.push_back(tail);
-        }
+    Painter best = start;
+    best.paintRows();
+    best.placeCursor();
+    auto consider = [&](Painter painter, bool (Painter::*paint)()) {
+        if (painter.bytes().size() + painter.textToWrite() >= best.bytes().size()) return;
+        if (!(painter.*paint)()) return;
+        painter.placeCursor();
+        if (painter.bytes().size() < best.bytes().size()) best = std::move(painter);
     };
-    paintFrom(start);
+    consider(start, &Painter::paintRowsThenEraseTail);
     if (!frame.scrolls.empty() && start.canEraseRows()) {
         Painter scrolled = start;
         scrolled.applyScrolls(frame.scrolls);
-        paintFrom(scrolled);
+        consider(scrolled, &Painter::paintRows);
+        consider(scrolled, &Painter::paintRowsThenEraseTail);
     }
-    if (Painter cleared = start; cleared.clearScreen()) {
-        cleared.paintRows();
-        cleared.placeCursor();
-        tries.push_back(cleared);
-    }
+    if (Painter cleared = start; cleared.clearScreen()) consider(cleared, &Painter::paintRows);
 
-    Painter& best = *std::min_element(tries.begin(), tries.end(), [](const auto& a, const auto& b) {
-        return a.bytes().size() < b.bytes().size();
-    });
     best.showCursorIfShown();
     best.ring(frame.bells);
     out += best.bytes();
@@ -635,7 +652,7 @@ void Renderer::render(const Frame& frame, std::string& out) {
 }
 
 std::string Renderer::enterSequence() const {
-    return "\x1b[?7l\x1b[0m";
+    return "\x1b[r\x1b[?7l\x1b[0m";  // no scroll region left by another program
 }
 
 std::string Renderer::leaveSequence(int row, int col) const {

@@ -35,7 +35,8 @@ struct Pos {
 struct TerminalState {
     int rows = 25;
     int cols = 80;
-    std::vector<std::optional<Cell>> cells;  // how each cell looks (see LookOf); empty: unknown
+    // How each cell looks, row by row; a blank only by its background. Empty: unknown.
+    std::vector<std::optional<Cell>> cells;
     std::optional<Pos> cursor;
     Pen pen;
     std::optional<bool> cursorVisible;
@@ -55,7 +56,7 @@ class Renderer {
     // remembers the result. Uses frame.scrolls and frame.bells; the caller clears them.
     void render(const Frame& frame, std::string& out);
 
-    // Autowrap off, SGR reset: sent once at start.
+    // Scroll region reset, autowrap off, SGR reset: sent at start and after a stop.
     std::string enterSequence() const;
     // Scroll region reset, SGR reset, autowrap on, cursor at row/col, shown in the terminal's
     // default shape.

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/glyphs.h"
@@ -360,6 +364,13 @@ const Variant kVariants[] = {
     {"LinuxConsole", {.linuxConsole = true}},
 };
 
+void PrintTo(const Scenario& scenario, std::ostream* os) {
+    *os << scenario.name;
+}
+void PrintTo(const Variant& variant, std::ostream* os) {
+    *os << variant.name;
+}
+
 class RenderSequences : public ::testing::TestWithParam<std::tuple<Scenario, Variant>> {};
 
 TEST_P(RenderSequences, TerminalShowsEachFrame) {
@@ -486,6 +497,18 @@ INSTANTIATE_TEST_SUITE_P(, RenderProperty, ::testing::ValuesIn(kVariants),
 
 // ---- Economy ----
 
+// The parameters of each control sequence CSI <digits and ;> `final` in the bytes.
+std::vector<std::string> CsiParams(const std::string& bytes, char final) {
+    std::vector<std::string> found;
+    for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
+         at = bytes.find("\x1b[", at + 1)) {
+        const std::size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+        if (end != std::string::npos && bytes[end] == final)
+            found.push_back(bytes.substr(at + 2, end - at - 2));
+    }
+    return found;
+}
+
 class RenderEconomy : public ::testing::Test {
   protected:
     Session session{RendererOptions{}};
@@ -523,6 +546,25 @@ TEST_F(RenderEconomy, TypingAtTheCursorCostsTheGlyph) {
     EXPECT_EQ(session.show(), "\u00E9");
 }
 
+// From a known pen only what changes is sent; from an unknown one, a full SGR.
+TEST_F(RenderEconomy, ColourChangeSendsOnlyTheChangedPart) {
+    const struct {
+        std::uint8_t attr;
+        const char* sgr;
+    } cases[] = {{0x14, "\x1b[31m"}, {0x47, "\x1b[41m"}, {0x97, "\x1b[5m"}, {0x1F, "\x1b[97m"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sgr + 1);
+        Session fresh{RendererOptions{}};
+        fresh.frame = TextFrame();
+        fresh.frame.cursorRow = 10;
+        fresh.frame.cursorCol = 5;
+        EXPECT_EQ(CsiParams(fresh.show(), 'm').at(0).substr(0, 2), "0;");
+        fresh.frame.at(10, 5).attr = c.attr;
+        fresh.frame.cursorCol = 6;
+        EXPECT_EQ(fresh.show(), std::string(c.sgr) + "1");
+    }
+}
+
 TEST_F(RenderEconomy, ScrollMovesRowsInsteadOfRepainting) {
     ScrollUp(session.frame, 1, 25);
     Put(session.frame, 25, 1, "C:\\>");
@@ -539,16 +581,6 @@ TEST_F(RenderEconomy, BlankScreenIsClearedNotWritten) {
     session.expectShowsFrame();
 }
 
-// Whether the bytes hold a control sequence CSI <digits and ;> final.
-bool HasCsi(const std::string& bytes, char final) {
-    for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
-         at = bytes.find("\x1b[", at + 1)) {
-        std::size_t end = bytes.find_first_not_of("0123456789;", at + 2);
-        if (end != std::string::npos && bytes[end] == final) return true;
-    }
-    return false;
-}
-
 TEST(RenderLinuxConsole, ScrollsWithLineFeedsAndSetsItsOwnCursor) {
     Session session({.linuxConsole = true});
     session.frame = TextFrame();
@@ -557,14 +589,14 @@ TEST(RenderLinuxConsole, ScrollsWithLineFeedsAndSetsItsOwnCursor) {
     session.frame.cursorVisible = true;
     session.frame.cursorShape = CursorShape::HalfBlock;
     const std::string bytes = session.show();
-    EXPECT_FALSE(HasCsi(bytes, 'S'));
+    EXPECT_TRUE(CsiParams(bytes, 'S').empty());
     EXPECT_NE(bytes.find("\x1b[?4c"), std::string::npos);
     session.expectShowsFrame();
 }
 
 TEST(RenderSequencesAtTheEnds, EnterAndLeave) {
     Renderer renderer({});
-    EXPECT_EQ(renderer.enterSequence(), "\x1b[?7l\x1b[0m");
+    EXPECT_EQ(renderer.enterSequence(), "\x1b[r\x1b[?7l\x1b[0m");
     EXPECT_EQ(renderer.leaveSequence(25, 1), "\x1b[r\x1b[0m\x1b[?7h\x1b[25H\x1b[?25h\x1b[0 q");
     Renderer console({.linuxConsole = true});
     EXPECT_EQ(console.leaveSequence(3, 4), "\x1b[r\x1b[0m\x1b[?7h\x1b[3;4H\x1b[?25h\x1b[?0c");
