@@ -1,0 +1,121 @@
+#include "bench/child.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kReadTimeoutMs = 10000;
+
+[[noreturn]] void ExecOrDie(const std::string& program) {
+    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+}
+
+// Reads the child's output until it holds `marker`.
+void ReadUntil(int fd, const std::string& marker) {
+    std::string seen;
+    char buffer[4096];
+    while (seen.find(marker) == std::string::npos) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, kReadTimeoutMs) <= 0) throw std::runtime_error("no prompt in time");
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw std::runtime_error("the program ended before its prompt");
+        seen.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// Drains the terminal until the child has closed it, then reaps the child.
+void EndChild(pid_t pid, int fd) {
+    ::kill(pid, SIGTERM);
+    char buffer[4096];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, kReadTimeoutMs) <= 0) break;
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+    }
+    int status;
+    ::waitpid(pid, &status, 0);
+}
+
+}  // namespace
+
+double SecondsUntilWritten(const std::string& program, const std::string& marker) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    int master = -1;
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0) throw std::runtime_error("forkpty failed");
+    if (pid == 0) {
+        ::setenv("TERM", "xterm-256color", 1);
+        ::unsetenv("COLORTERM");
+        ExecOrDie(program);
+    }
+    ReadUntil(master, marker);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EndChild(pid, master);
+    ::close(master);
+    return seconds;
+}
+
+// A helper process runs the program and reports its own RUSAGE_CHILDREN, which then covers
+// that one program alone.
+RedirectedRun RunRedirected(const std::string& program, const std::string& input,
+                            const std::string& output, const std::string& directory) {
+    int report[2];
+    if (::pipe(report) != 0) throw std::runtime_error("pipe failed");
+    const Clock::time_point start = Clock::now();
+    const pid_t helper = ::fork();
+    if (helper < 0) throw std::runtime_error("fork failed");
+    if (helper == 0) {
+        ::close(report[0]);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setsid();
+            const int in = ::open(input.c_str(), O_RDONLY);
+            const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || out < 0 || ::chdir(directory.c_str()) != 0) ::_exit(126);
+            ::dup2(in, STDIN_FILENO);
+            ::dup2(out, STDOUT_FILENO);
+            ::close(in);
+            ::close(out);
+            ExecOrDie(program);
+        }
+        RedirectedRun run;
+        ::waitpid(pid, &run.status, 0);
+        rusage usage{};
+        ::getrusage(RUSAGE_CHILDREN, &usage);
+        run.peakResidentKb = usage.ru_maxrss;
+        const ssize_t written = ::write(report[1], &run, sizeof run);
+        ::_exit(written == sizeof run ? 0 : 1);
+    }
+    ::close(report[1]);
+    RedirectedRun run;
+    const ssize_t got = ::read(report[0], &run, sizeof run);
+    ::close(report[0]);
+    int status;
+    ::waitpid(helper, &status, 0);
+    if (got != sizeof run) throw std::runtime_error("no report from the helper");
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return run;
+}
+
+}  // namespace bench

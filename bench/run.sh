@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds fakecmd's benchmarks (Release, the fake format at full speed) in build/bench and runs
+# them all, printing their tables. Extra arguments go to cmake at configure time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# -O2: GCC 12 at -O3 reports a false -Wrestrict in std::string code, and warnings are errors.
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    -DFAKECMD_BENCH=ON -DFAKECMD_STEP_MS=0 -DFAKECMD_TESTS=OFF "$@" >/dev/null
+cmake --build build/bench
+
+bin=build/bench/bench
+section() { printf '\n==== %s ====\n' "$1"; }
+
+section "1. Terminal output economy"
+"$bin/output_economy"
+section "2. Bytes per typed character"
+"$bin/typing_bytes"
+section "3. Disk work"
+(cd build/bench && ./bench/disk_touch)
+section "4. Start-up and memory"
+"$bin/startup_memory"
+section "5. Scale"
+"$bin/scale"
