@@ -1,0 +1,162 @@
+// A JUNK.FIL that is not a plain writable file stops the fake format at its first step with
+// 75 "Path/File access error", and neither it nor what it points at is touched.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every entry below `root` with its kind, permissions, link target and, for regular files, size
+// and contents. A FIFO is only listed: opening it could block.
+std::string Snapshot(const fs::path& root) {
+    std::vector<std::string> lines;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        const fs::path& path = it->path();
+        const fs::file_status status = it->symlink_status();
+        std::string line = fs::relative(path, root).string() + " type " +
+                           std::to_string(static_cast<int>(status.type())) + " mode " +
+                           std::to_string(static_cast<int>(status.permissions()));
+        if (fs::is_symlink(status)) line += " -> " + fs::read_symlink(path).string();
+        if (fs::is_regular_file(status)) {
+            line += " size " + std::to_string(fs::file_size(path)) + " [" + ReadFile(path) + "]";
+        }
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+// The wait before the end discards keys pressed while it starts; press until the program ends.
+int PressKeyUntilExit(Session& s) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (!s.running()) break;
+        s.key("Enter");
+        const int status = s.waitExit(1000);
+        if (status >= 0) return status;
+    }
+    return s.waitExit(1000);
+}
+
+struct Case {
+    const char* name;
+    // Makes work/JUNK.FIL and whatever it points at; `root` is the directory above work.
+    std::function<void(const fs::path& work, const fs::path& root)> setUp;
+};
+
+class DiskSafety : public ::testing::TestWithParam<Case> {
+  protected:
+    void SetUp() override {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/fakecmd-safety-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        fs::create_directory(root_ / "work");
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    fs::path root_;
+};
+
+TEST_P(DiskSafety, RefusesAtTheFirstStepAndTouchesNothing) {
+    const fs::path work = root_ / "work";
+    GetParam().setUp(work, root_);
+    const std::string before = Snapshot(root_);
+
+    Session s(Options{.cwd = work.string()});
+    s.type("format\r");
+    // Counters on row 7; the report below them, a blank row, then the wait.
+    ASSERT_TRUE(s.waitForText(10, "Hit any key to return to system", 20000)) << s.screenText();
+    EXPECT_EQ(s.row(7), "Head: 1   Cylinder: 1");
+    EXPECT_TRUE(std::regex_match(
+        s.row(8),
+        std::regex("Path/File access error in module FAKECMD  at address [0-9A-F]{4}:[0-9A-F]{4}")))
+        << s.row(8);
+    EXPECT_EQ(s.row(9), "");
+    EXPECT_EQ(s.row(10), "Hit any key to return to system");
+    EXPECT_EQ(PressKeyUntilExit(s), 0) << s.screenText();
+
+    EXPECT_EQ(Snapshot(root_), before);
+}
+
+void MakeFile(const fs::path& path, const std::string& bytes, fs::perms perms) {
+    WriteFile(path, bytes);
+    fs::permissions(path, perms);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DiskSafetyCases, DiskSafety,
+    ::testing::Values(Case{"LinkToFileBeside",
+                           [](const fs::path& work, const fs::path&) {
+                               WriteFile(work / "victim.txt", "must stay\r\n");
+                               fs::create_symlink("victim.txt", work / "JUNK.FIL");
+                           }},
+                      Case{"LinkToFileAbove",
+                           [](const fs::path& work, const fs::path& root) {
+                               WriteFile(root / "victim.txt", std::string(1000, 'v'));
+                               fs::create_symlink(root / "victim.txt", work / "JUNK.FIL");
+                           }},
+                      Case{"DanglingLink",  // the file it names must not appear
+                           [](const fs::path& work, const fs::path&) {
+                               fs::create_symlink("missing.txt", work / "JUNK.FIL");
+                           }},
+                      Case{"LinkToDirectory",
+                           [](const fs::path& work, const fs::path&) {
+                               fs::create_directory(work / "SUB");
+                               WriteFile(work / "SUB" / "JUNK.FIL", "inner");
+                               fs::create_symlink("SUB", work / "JUNK.FIL");
+                           }},
+                      Case{"Directory",
+                           [](const fs::path& work, const fs::path&) {
+                               fs::create_directories(work / "JUNK.FIL" / "inner");
+                               WriteFile(work / "JUNK.FIL" / "JUNK.FIL", "inside");
+                               WriteFile(work / "JUNK.FIL" / "inner" / "file", "deeper");
+                           }},
+                      Case{"Fifo",  // an open for writing with no reader would block
+                           [](const fs::path& work, const fs::path&) {
+                               ASSERT_EQ(mkfifo((work / "JUNK.FIL").c_str(), 0666), 0);
+                           }},
+                      Case{"ReadOnlyFile",
+                           [](const fs::path& work, const fs::path&) {
+                               MakeFile(work / "JUNK.FIL", "read only\r\n",
+                                        fs::perms::owner_read | fs::perms::group_read |
+                                            fs::perms::others_read);
+                           }},
+                      Case{"NoPermissionBits",
+                           [](const fs::path& work, const fs::path&) {
+                               MakeFile(work / "JUNK.FIL", std::string(1000, 'r'), fs::perms::none);
+                           }}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace e2e
