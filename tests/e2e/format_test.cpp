@@ -59,20 +59,10 @@ int PressKeyUntilExit(Session& s) {
 // Types the line that starts the show. The harness settles after typing and reports a program
 // that writes for longer than its limit; a long show on a slow disk is no fault, so only that
 // report is dropped.
+// Types the line that starts a show; the show itself is waited for by the caller, since it
+// writes for longer than a settle allows.
 void StartShow(Session& s, std::string_view line) {
-    ::testing::TestPartResultArray reports;
-    {
-        ::testing::ScopedFakeTestPartResultReporter intercept(
-            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &reports);
-        s.type(line);
-    }
-    for (int i = 0; i < reports.size(); ++i) {
-        const ::testing::TestPartResult& report = reports.GetTestPartResult(i);
-        if (std::string_view(report.message()).find("was still writing") != std::string::npos) {
-            continue;
-        }
-        ADD_FAILURE_AT(report.file_name(), report.line_number()) << report.message();
-    }
+    s.send(line);
 }
 
 std::string ReadFile(const fs::path& path) {

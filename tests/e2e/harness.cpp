@@ -583,13 +583,17 @@ bool Session::waitForText(int r, std::string_view text, int timeoutMs) {
 }
 
 void Session::type(std::string_view bytes) {
+    send(bytes);
+    settle();
+}
+
+void Session::send(std::string_view bytes) {
     if (masterDead_) {
         ADD_FAILURE() << "typing after the terminal closed";
         return;
     }
     pendingInput_.append(bytes);
     writePending();
-    settle();
 }
 
 void Session::key(std::string_view name) {

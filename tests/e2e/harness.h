@@ -76,6 +76,7 @@ class Session {
 
     // Input. Each of these settles afterwards.
     void type(std::string_view bytes);  // exactly these bytes, as if typed
+    void send(std::string_view bytes);  // the same without settling: for long answers, then wait
     void key(std::string_view name);    // see keyBytes(); an unknown name fails the test
     void resize(int rows, int cols);    // the kernel sends SIGWINCH; the screen follows
     void signal(int sig);               // to the child
