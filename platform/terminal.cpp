@@ -47,10 +47,22 @@ void WriteAll(int fd, const char* bytes, std::size_t length) {
     }
 }
 
-// Async-signal-safe: only write, tcsetattr and close.
+// One attempt that never blocks: a stalled terminal must not keep a signal from ending the
+// program. The descriptor's flags are shared with the shell, so they are put back at once.
+void WriteWithoutWaiting(int fd, const char* bytes, std::size_t length) {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0) return;
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    ssize_t ignored = ::write(fd, bytes, length);
+    (void)ignored;
+    fcntl(fd, F_SETFL, flags);
+}
+
+// Async-signal-safe: only tcsetattr, fcntl and write. The modes first: they matter most and
+// never wait for the output.
 void PutBackFromSignal() {
-    if (saved.screen >= 0) WriteAll(saved.screen, saved.leave, saved.leaveLength);
     for (int i = saved.count - 1; i >= 0; --i) tcsetattr(saved.fds[i], TCSANOW, &saved.modes[i]);
+    if (saved.screen >= 0) WriteWithoutWaiting(saved.screen, saved.leave, saved.leaveLength);
 }
 
 void EnterRawFromSignal() {
