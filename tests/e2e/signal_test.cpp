@@ -1,0 +1,623 @@
+// Ends from outside: signals sent with kill, the terminal closing under the program, a stop and
+// continue. Each end must leave the terminal as it was, end by that signal, and leave no file
+// but JUNK.FIL changed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// ---- Wrappers ---------------------------------------------------------------------------------
+//
+// Some cases need the program started in a way the harness cannot arrange. For them the harness
+// starts this test binary with kWrapEnv set; it then plays its part before main runs and execs
+// fakecmd:
+//   "job"        a job-control shell: fakecmd runs as a foreground job of its own. The harness
+//                makes the program a session leader, whose process group is orphaned, and the
+//                kernel drops stop signals there; under a shell a stop really stops.
+//   "block-hup"  fakecmd starts with SIGHUP blocked, so that only its reads of the keyboard can
+//                notice that the terminal has gone.
+
+constexpr const char* kWrapEnv = "FAKECMD_E2E_WRAP";
+
+[[noreturn]] void execFakecmd() {
+    unsetenv(kWrapEnv);
+    execl(FAKECMD_BIN, FAKECMD_BIN, static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+[[noreturn]] void runJobShell() {
+    ::signal(SIGTTOU, SIG_IGN);
+    int gate[2];
+    if (pipe(gate) != 0) _exit(126);
+    const pid_t child = fork();
+    if (child < 0) _exit(126);
+    if (child == 0) {
+        close(gate[1]);
+        setpgid(0, 0);
+        char byte;
+        while (read(gate[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        ::signal(SIGTTOU, SIG_DFL);
+        execFakecmd();
+    }
+    setpgid(child, child);
+    tcsetpgrp(STDIN_FILENO, child);
+    close(gate[1]);  // the job is in front now: let it start
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        ::signal(WTERMSIG(status), SIG_DFL);
+        raise(WTERMSIG(status));
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 126);
+}
+
+[[maybe_unused]] const bool kWrapped = [] {
+    const char* mode = std::getenv(kWrapEnv);
+    if (mode == nullptr) return false;
+    if (std::string_view(mode) == "job") runJobShell();
+    if (std::string_view(mode) != "block-hup") _exit(126);
+    sigset_t hup;
+    sigemptyset(&hup);
+    sigaddset(&hup, SIGHUP);
+    sigprocmask(SIG_BLOCK, &hup, nullptr);
+    execFakecmd();
+}();
+
+Options wrapped(const std::string& mode) {
+    return Options{.argv = {fs::read_symlink("/proc/self/exe").string()},
+                   .env = {std::string(kWrapEnv) + "=" + mode}};
+}
+
+// ---- Processes --------------------------------------------------------------------------------
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The fields of /proc/<pid>/stat after the command name: [0] is the state, [1] the parent,
+// [11] and [12] the user and system time in ticks. Empty once the process is gone.
+std::vector<std::string> statFields(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos) return {};
+    std::istringstream in(stat.substr(nameEnd + 1));
+    std::vector<std::string> fields;
+    for (std::string field; in >> field;) fields.push_back(field);
+    return fields;
+}
+
+long cpuTicks(pid_t pid) {
+    const auto f = statFields(pid);
+    return f.size() > 12 ? std::stol(f[11]) + std::stol(f[12]) : 0;
+}
+
+char stateOf(pid_t pid) {
+    const auto f = statFields(pid);
+    return f.empty() ? '?' : f[0][0];
+}
+
+pid_t childOf(pid_t parent) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = std::stoi(name);
+        const auto f = statFields(pid);
+        if (f.size() > 1 && std::stoi(f[1]) == parent) return pid;
+    }
+    return -1;
+}
+
+// Every open descriptor of any process on path, as "pid N fd M".
+std::vector<std::string> holdersOf(const std::string& path) {
+    std::vector<std::string> holders;
+    std::error_code ec;
+    for (const auto& proc : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = proc.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code fdError;
+        for (const auto& fd : fs::directory_iterator(proc.path() / "fd", fdError)) {
+            std::error_code linkError;
+            const std::string target = fs::read_symlink(fd.path(), linkError).string();
+            if (!linkError && target.rfind(path, 0) == 0 &&
+                (target.size() == path.size() || target.substr(path.size()) == " (deleted)")) {
+                holders.push_back("pid " + pid + " fd " + fd.path().filename().string());
+            }
+        }
+    }
+    return holders;
+}
+
+// ---- The directory ----------------------------------------------------------------------------
+
+// Every entry under dir but JUNK.FIL itself: its kind and, for a file, its bytes.
+using Snapshot = std::map<std::string, std::string>;
+
+Snapshot snapshot(const std::string& dir) {
+    Snapshot shot;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        const std::string name = fs::relative(entry.path(), dir).string();
+        if (name == "JUNK.FIL") continue;
+        if (entry.is_symlink()) {
+            shot[name] = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            shot[name] = "directory";
+        } else if (entry.is_regular_file()) {
+            shot[name] = "file: " + readFile(entry.path());
+        } else {
+            shot[name] = "other";
+        }
+    }
+    return shot;
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Neighbours of the scratch file that nothing may touch.
+void populate(const std::string& dir) {
+    writeFile(fs::path(dir) / "junk.fil", "lower case: another file\r\n");
+    writeFile(fs::path(dir) / "JUNK.BAK", "\r\n");
+    writeFile(fs::path(dir) / "notes.txt", std::string(5000, 'n'));
+    fs::create_directory(fs::path(dir) / "sub");
+    writeFile(fs::path(dir) / "sub" / "JUNK.FIL", "in a subdirectory");
+    fs::create_symlink("notes.txt", fs::path(dir) / "link");
+}
+
+// "" when JUNK.FIL is absent, empty or holds one line end, else what it is.
+std::string junkProblem(const std::string& dir) {
+    const fs::path path = fs::path(dir) / "JUNK.FIL";
+    const auto status = fs::symlink_status(path);
+    if (!fs::exists(status)) return "";
+    if (!fs::is_regular_file(status)) return "JUNK.FIL is not a plain file";
+    const std::string bytes = readFile(path);
+    if (bytes.empty() || bytes == "\r\n") return "";
+    return "JUNK.FIL holds " + std::to_string(bytes.size()) + " bytes";
+}
+
+// ---- The terminal -----------------------------------------------------------------------------
+
+std::string visible(std::string_view bytes) {
+    std::string text;
+    for (unsigned char c : bytes) {
+        if (c == 0x1b) {
+            text += "\\e";
+        } else if (c < 0x20 || c >= 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            text += hex;
+        } else {
+            text += static_cast<char>(c);
+        }
+    }
+    return text;
+}
+
+// "" when the output ends with the terminal put back: after the last text, hidden cursor,
+// autowrap off or colour, it shows the cursor, switches autowrap on and resets the attributes.
+std::string restoreProblem(const std::string& out) {
+    std::size_t tailStart = 0;
+    bool shown = false, wrap = false, reset = false;
+    for (std::size_t i = 0; i < out.size();) {
+        std::size_t end = i + 1;
+        bool spoils = false;
+        if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
+            end = i + 2;
+            // An ESC cuts a sequence short, as it does in a terminal.
+            while (end < out.size() && out[end] != '\x1b' && (out[end] < 0x40 || out[end] > 0x7e))
+                ++end;
+            if (end < out.size() && out[end] != '\x1b') ++end;
+            const std::string seq = out.substr(i, end - i);
+            const bool sgrReset = seq == "\x1b[m" || seq == "\x1b[0m";
+            spoils = seq == "\x1b[?25l" || seq == "\x1b[?7l" || (seq.back() == 'm' && !sgrReset);
+            shown = shown || seq == "\x1b[?25h";
+            wrap = wrap || seq == "\x1b[?7h";
+            reset = reset || sgrReset;
+        } else if (out[i] == '\x1b') {
+            end = std::min(i + 2, out.size());
+        } else {
+            spoils = static_cast<unsigned char>(out[i]) >= 0x20;
+        }
+        if (spoils) {
+            tailStart = end;
+            shown = wrap = reset = false;
+        }
+        i = end;
+    }
+    if (shown && wrap && reset) return "";
+    return std::string("the end of the output lacks") + (shown ? "" : " cursor-on") +
+           (wrap ? "" : " autowrap-on") + (reset ? "" : " attribute-reset") + ": \"" +
+           visible(std::string_view(out).substr(tailStart)) + "\"";
+}
+
+// "" unless the fake format has run to its end: the prompt follows its counter row. (A show cut
+// short early may not have reached the screen at all.)
+std::string formatEnded(const Session& s) {
+    int counterRow = s.rows();
+    for (int r = 1; r <= s.rows(); ++r) {
+        if (s.row(r).rfind("Head:", 0) == 0) counterRow = r;
+    }
+    for (int r = counterRow + 1; r <= s.rows(); ++r) {
+        if (!s.row(r).empty()) return "the format had ended:\n" + s.screenText();
+    }
+    return "";
+}
+
+class SignalTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Fatal signals must not litter the directory, or the disk, with core files.
+        rlimit none{0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+    }
+
+    // The checks of every end by sig: status, terminal, output, descriptors and files.
+    void expectEndedBy(Session& s, int sig, const Snapshot& before) {
+        EXPECT_EQ(s.waitExit(5000), 128 + sig) << s.screenText();
+        EXPECT_EQ(s.termModes(), s.modesAtStart());
+        EXPECT_EQ(restoreProblem(s.output()), "");
+        EXPECT_TRUE(s.cursor().visible);
+        EXPECT_EQ(kill(-s.pid(), 0), -1) << "a process of its group is left";
+        EXPECT_EQ(holdersOf(s.dir() + "/JUNK.FIL"), std::vector<std::string>{});
+        EXPECT_EQ(junkProblem(s.dir()), "");
+        EXPECT_EQ(snapshot(s.dir()), before);
+    }
+};
+
+// ---- Signals sent with kill -------------------------------------------------------------------
+
+enum class Place {
+    Prompt,         // a line half typed
+    FormatStarted,  // JUNK.FIL has just been created
+    FormatWritten,  // JUNK.FIL holds the line end of a writing step
+    BreakWait,      // "Hit any key to return to system" after Ctrl+C
+};
+
+struct EndCase {
+    const char* name;
+    int sig;
+    Place place;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Sends sig to pid as soon as JUNK.FIL is in the state of place; false when it never got there.
+bool killWhenJunkIs(const std::string& dir, pid_t pid, int sig, Place place) {
+    const std::string path = dir + "/JUNK.FIL";
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < deadline) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && (place == Place::FormatStarted || st.st_size == 2)) {
+            kill(pid, sig);
+            return true;
+        }
+        std::this_thread::yield();
+    }
+    return false;
+}
+
+class SignalEnd : public SignalTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(SignalEnd, RestoresTheTerminalAndEndsByTheSignal) {
+    const EndCase c = GetParam();
+    Session s;
+    populate(s.dir());
+    const Snapshot before = snapshot(s.dir());
+    s.type("abc\r");
+    switch (c.place) {
+        case Place::Prompt:
+            s.type("x y");
+            s.key("Left");
+            s.signal(c.sig);
+            break;
+        case Place::FormatStarted:
+        case Place::FormatWritten: {
+            std::atomic<bool> sent = false;
+            std::thread killer([&] { sent = killWhenJunkIs(s.dir(), s.pid(), c.sig, c.place); });
+            s.type("format\r");
+            killer.join();
+            ASSERT_TRUE(sent) << "JUNK.FIL never got there:\n" << s.screenText();
+            s.waitExit(5000);
+            EXPECT_EQ(formatEnded(s), "");
+            break;
+        }
+        case Place::BreakWait:
+            s.key("Ctrl+c");
+            ASSERT_TRUE(s.waitForText(0, "Hit any key to return to system", 5000))
+                << s.screenText();
+            s.signal(c.sig);
+            break;
+    }
+    expectEndedBy(s, c.sig, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SignalEnds, SignalEnd,
+    ::testing::Values(EndCase{"TermAtPrompt", SIGTERM, Place::Prompt},
+                      EndCase{"TermAtFormatStart", SIGTERM, Place::FormatStarted},
+                      EndCase{"TermWhileFormatWrites", SIGTERM, Place::FormatWritten},
+                      EndCase{"TermInBreakWait", SIGTERM, Place::BreakWait},
+                      EndCase{"HupAtPrompt", SIGHUP, Place::Prompt},
+                      EndCase{"HupAtFormatStart", SIGHUP, Place::FormatStarted},
+                      EndCase{"HupWhileFormatWrites", SIGHUP, Place::FormatWritten},
+                      EndCase{"HupInBreakWait", SIGHUP, Place::BreakWait},
+                      EndCase{"IntAtPrompt", SIGINT, Place::Prompt},
+                      EndCase{"QuitAtPrompt", SIGQUIT, Place::Prompt},
+                      EndCase{"SegvAtPrompt", SIGSEGV, Place::Prompt},
+                      EndCase{"AbrtAtPrompt", SIGABRT, Place::Prompt},
+                      EndCase{"AbrtWhileFormatWrites", SIGABRT, Place::FormatWritten}),
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+// ---- The terminal closing ---------------------------------------------------------------------
+
+// Waits a bounded time for the end after a hang-up; when it does not come, tells a program that
+// spins from one that blocks.
+void expectEndsAtOnce(Session& s, long ticksBefore) {
+    const int status = s.waitExit(3000);
+    if (status == -1) {
+        const long used = cpuTicks(s.pid()) - ticksBefore;
+        ADD_FAILURE() << "still running 3 s after the terminal closed, having used " << used
+                      << " ticks of CPU time since" << (used > 30 ? " (it spins)" : "");
+        return;
+    }
+    EXPECT_EQ(status, 128 + SIGHUP);
+}
+
+struct HangUpCase {
+    const char* name;
+    bool hupBlocked;  // then only the keyboard's read can find that the terminal has gone
+    bool inBreakWait;
+};
+
+void PrintTo(const HangUpCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SignalHangUp : public SignalTest, public ::testing::WithParamInterface<HangUpCase> {};
+
+TEST_P(SignalHangUp, EndsAtOnce) {
+    const HangUpCase c = GetParam();
+    Session s(c.hupBlocked ? wrapped("block-hup") : Options{});
+    ASSERT_EQ(s.row(1), "C:\\>");
+    s.type("dir");
+    if (c.inBreakWait) {
+        s.key("Ctrl+c");
+        ASSERT_TRUE(s.waitForText(0, "Hit any key to return to system", 5000)) << s.screenText();
+    }
+    const long ticks = cpuTicks(s.pid());
+    s.hangUp();
+    expectEndsAtOnce(s, ticks);
+}
+
+INSTANTIATE_TEST_SUITE_P(SignalHangUps, SignalHangUp,
+                         ::testing::Values(HangUpCase{"AtPrompt", false, false},
+                                           HangUpCase{"InBreakWait", false, true},
+                                           HangUpCase{"AtPromptWithHupBlocked", true, false},
+                                           HangUpCase{"InBreakWaitWithHupBlocked", true, true}),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+struct TempDir {
+    std::string path;
+    TempDir() {
+        std::string pattern = fs::temp_directory_path() / "fakecmd-signal-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        if (!path.empty()) fs::remove_all(path, ignored);
+    }
+};
+
+// The keys come through a FIFO here, so that the format can run while the test holds its
+// terminal, and the terminal closes under it mid-show.
+TEST_F(SignalTest, HangUpDuringTheFormatEndsAtOnce) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const std::string fifo = dir.path + "/keys";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int keys = open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // a writer, so the open below goes on
+    ASSERT_GE(keys, 0);
+    Session s(Options{.cwd = dir.path, .stdinPath = "keys"});
+    populate(dir.path);
+    const Snapshot before = snapshot(dir.path);
+    ASSERT_EQ(write(keys, "format\r", 7), 7);
+    ASSERT_TRUE(s.waitForText(0, "Cylinder:", 10000)) << s.screenText();
+    const long ticks = cpuTicks(s.pid());
+    s.hangUp();
+    expectEndsAtOnce(s, ticks);
+    EXPECT_EQ(formatEnded(s), "");
+    EXPECT_EQ(holdersOf(dir.path + "/JUNK.FIL"), std::vector<std::string>{});
+    EXPECT_EQ(junkProblem(dir.path), "");
+    EXPECT_EQ(snapshot(dir.path), before);
+    close(keys);
+}
+
+// ---- Stop and continue ------------------------------------------------------------------------
+
+int cellsNotGreyOnBlue(const Session& s) {
+    int count = 0;
+    for (int r = 1; r <= s.rows(); ++r) {
+        for (int c = 1; c <= s.cols(); ++c) {
+            const Cell cell = s.cell(r, c);
+            if (cell.fg != 7 || cell.bg != 1) ++count;
+        }
+    }
+    return count;
+}
+
+// fakecmd as a job under a shell, where a stop signal stops it.
+class SignalStop : public SignalTest {
+  protected:
+    SignalStop() : s(wrapped("job")) {}
+
+    void SetUp() override {
+        SignalTest::SetUp();
+        ASSERT_TRUE(s.waitUntil([&] { return (program = childOf(s.pid())) > 0; }, 5000));
+    }
+
+    bool stopped() {
+        return s.waitUntil([&] { return stateOf(program) == 'T'; }, 5000);
+    }
+
+    // While it is stopped, the terminal is as it was before the program.
+    void expectTerminalPutBack() {
+        s.settle();
+        EXPECT_EQ(s.termModes(), s.modesAtStart());
+        EXPECT_EQ(restoreProblem(s.output()), "");
+        EXPECT_TRUE(s.cursor().visible);
+    }
+
+    // Blanks what the terminal shows, so that only a repaint can bring the screen back.
+    void wipeTheTerminal() {
+        const std::string terminal = fs::read_symlink("/proc/" + std::to_string(program) + "/fd/1");
+        const int fd = open(terminal.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << terminal;
+        const std::string wipe = "\x1b[0m\x1b[2J\x1b[H";
+        EXPECT_EQ(write(fd, wipe.data(), wipe.size()), static_cast<ssize_t>(wipe.size()));
+        close(fd);
+        s.settle();
+        ASSERT_EQ(s.screenText(), std::string(s.rows() - 1, '\n'));
+    }
+
+    void endIt() {
+        ASSERT_EQ(kill(program, SIGTERM), 0);
+        EXPECT_EQ(s.waitExit(5000), 128 + SIGTERM);
+        EXPECT_EQ(s.termModes(), s.modesAtStart());
+    }
+
+    Session s;
+    pid_t program = -1;
+};
+
+TEST_F(SignalStop, AtThePromptPutsTheTerminalBackAndRepaintsAfter) {
+    s.type("abc\r");
+    s.type("xyz");
+    s.key("Left");
+    const std::string screen = s.screenText();
+    const Cursor at = s.cursor();
+    ASSERT_EQ(cellsNotGreyOnBlue(s), 0) << screen;
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("stop " + std::to_string(round));
+        ASSERT_EQ(kill(program, SIGTSTP), 0);
+        ASSERT_TRUE(stopped()) << "state " << stateOf(program);
+        expectTerminalPutBack();
+        wipeTheTerminal();
+
+        ASSERT_EQ(kill(program, SIGCONT), 0);
+        ASSERT_TRUE(s.waitUntil([&] { return stateOf(program) != 'T'; }, 5000));
+        s.settle();
+        EXPECT_EQ(s.screenText(), screen);
+        EXPECT_EQ(cellsNotGreyOnBlue(s), 0);
+        const Cursor now = s.cursor();
+        EXPECT_EQ(now.row, at.row);
+        EXPECT_EQ(now.col, at.col);
+        EXPECT_TRUE(now.visible);
+        EXPECT_EQ(now.shape, Cursor::Underline);
+        EXPECT_NE(s.termModes(), s.modesAtStart()) << "raw mode is not back";
+    }
+
+    s.key("End");
+    s.type("\r");
+    s.type("dir\r");
+    EXPECT_TRUE(s.waitForText(0, "Volume in Drive C is MEMOREX AT", 5000)) << s.screenText();
+    endIt();
+}
+
+TEST_F(SignalStop, DuringTheFormatTheShowGoesOnAfterwards) {
+    std::atomic<bool> sent = false;
+    std::thread stopper(
+        [&] { sent = killWhenJunkIs(s.dir(), program, SIGTSTP, Place::FormatWritten); });
+    s.type("format\r");
+    stopper.join();
+    ASSERT_TRUE(sent) << s.screenText();
+    ASSERT_TRUE(stopped()) << "state " << stateOf(program);
+    expectTerminalPutBack();
+    wipeTheTerminal();
+
+    ASSERT_EQ(kill(program, SIGCONT), 0);
+    ASSERT_TRUE(s.waitForText(0, "Head: 619 Cylinder: 4", 60000)) << s.screenText();
+    s.settle();
+    EXPECT_NE(s.screenText().find("WARNING, ALL DATA ON NON-REMOVEABLE DISK"), std::string::npos)
+        << "not repainted:\n"
+        << s.screenText();
+    EXPECT_EQ(cellsNotGreyOnBlue(s), 0);
+    EXPECT_EQ(s.row(s.cursor().row), "C:\\>");
+    EXPECT_EQ(readFile(s.dir() + "/JUNK.FIL"), "");
+    EXPECT_NE(s.termModes(), s.modesAtStart()) << "raw mode is not back";
+    endIt();
+}
+
+// Fills the terminal's queue of output towards its reader, which the test does not read for now,
+// so that the program's next write to it blocks. The bytes written.
+long fillTheOutputQueue(pid_t program) {
+    const std::string terminal = fs::read_symlink("/proc/" + std::to_string(program) + "/fd/1");
+    const int fd = open(terminal.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return 0;
+    const std::string chunk(4096, '.');
+    long total = 0;
+    for (int refused = 0; refused < 3;) {
+        const ssize_t n = write(fd, chunk.data(), refused == 0 ? chunk.size() : 1);
+        if (n > 0) {
+            total += n;
+            refused = 0;
+        } else {
+            ++refused;
+            usleep(30000);  // room the line discipline frees meanwhile is taken too
+        }
+    }
+    close(fd);
+    return total;
+}
+
+// The terminal has stopped reading (a hung emulator, a stalled link): an end signal must still
+// end the program, with the terminal modes put back.
+TEST_F(SignalTest, TermEndsItWhileTheTerminalTakesNoOutput) {
+    Session s;
+    s.type("dir");
+    ASSERT_GT(fillTheOutputQueue(s.pid()), 0);
+    ASSERT_EQ(kill(s.pid(), SIGTERM), 0);
+    bool ended = false;  // watched through /proc: reading the terminal would unblock it
+    for (int i = 0; i < 300 && !ended; ++i) {
+        ended = stateOf(s.pid()) == 'Z';
+        if (!ended) usleep(10000);
+    }
+    EXPECT_TRUE(ended) << "still running 3 s after SIGTERM, waiting in "
+                       << readFile("/proc/" + std::to_string(s.pid()) + "/wchan");
+    EXPECT_EQ(s.termModes(), s.modesAtStart());
+    EXPECT_EQ(s.waitExit(5000), 128 + SIGTERM);
+}
+
+}  // namespace
+}  // namespace e2e
