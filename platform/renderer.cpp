@@ -171,7 +171,8 @@ class Painter {
     bool canEraseScreen() const { return canEraseRows() && t_.rows <= frame_->height; }
 
     void hideCursorIfHidden();
-    void applyScrolls(const std::vector<Scroll>& scrolls);
+    bool scrollsReachBottom(const std::vector<Scroll>& scrolls) const;
+    void applyScrolls(const std::vector<Scroll>& scrolls, bool toBottom);
     bool clearScreen();
     bool paintRows();
     int textToWrite() const;
@@ -215,6 +216,9 @@ class Painter {
     void shiftChars(int row, int at, int by);
     void insertChars(int row, int col, int count);
     void deleteChars(int row, int col, int count);
+    std::vector<ScrollRun> visibleScrolls(const std::vector<Scroll>& scrolls, bool toBottom) const;
+    Pos lineFeedPos(int bottom) const;
+    int visibleBottom(const ScrollRun& run, bool toBottom) const;
     void scrollUp(int top, int bottom, int count);
 
     static void keepShorter(Painter& best, const Painter& other) {
@@ -364,7 +368,10 @@ void Painter::placeFor(Pos at, const Cell& look) {
     t_.cursor = at;
 }
 
+// A hidden cursor stays where the painting ended: the next render moves on from there, and
+// the cursor is placed exactly once it is shown again.
 void Painter::placeCursor() {
+    if (!frame_->cursorVisible) return;
     const Pos at{std::clamp(frame_->cursorRow, 1, visibleRows_),
                  std::clamp(frame_->cursorCol, 1, visibleCols_)};
     out_ += moveTo(at, t_.pen);
@@ -556,31 +563,76 @@ bool Painter::paintRowsThenEraseTail() {
     return true;
 }
 
-// Moves the rows the frame scrolled with a scroll region, so that they need no repainting.
-// A block is cut to the visible rows; one of a single visible row is left to the repaint.
-void Painter::applyScrolls(const std::vector<Scroll>& scrolls) {
-    bool regionSet = false;
+// The last row of a scroll run that the terminal shows. With `toBottom`, a run of rows 1..R-1
+// takes in the bottom row R as well, so that it can scroll without a region: the right picture
+// for fewer bytes when row R is blank in the colour the scroll fills with, or gets repainted
+// anyway. Only a bottom row of the grid's: rows of the terminal below the grid stay untouched.
+int Painter::visibleBottom(const ScrollRun& run, bool toBottom) const {
+    const int bottom = std::min(run.bottom, visibleRows_);
+    if (toBottom && run.top <= 1 && bottom == t_.rows - 1 && t_.rows <= frame_->height)
+        return t_.rows;
+    return bottom;
+}
+
+bool Painter::scrollsReachBottom(const std::vector<Scroll>& scrolls) const {
+    return std::ranges::any_of(GroupScrolls(scrolls), [&](const ScrollRun& run) {
+        return visibleBottom(run, true) != visibleBottom(run, false);
+    });
+}
+
+// The scroll runs cut to the visible rows; one of a single visible row is left to the repaint.
+std::vector<ScrollRun> Painter::visibleScrolls(const std::vector<Scroll>& scrolls,
+                                               bool toBottom) const {
+    std::vector<ScrollRun> runs;
     for (const ScrollRun& run : GroupScrolls(scrolls)) {
         const int top = std::max(run.top, 1);
-        const int bottom = std::min(run.bottom, visibleRows_);
+        const int bottom = visibleBottom(run, toBottom);
         if (bottom <= top) continue;
-        const int count = std::min(run.count, bottom - top + 1);
+        if (!runs.empty() && runs.back().top == top && runs.back().bottom == bottom)
+            runs.back().count += run.count;
+        else
+            runs.push_back({top, bottom, run.count});
+    }
+    for (ScrollRun& run : runs) run.count = std::min(run.count, run.bottom - run.top + 1);
+    return runs;
+}
+
+// Where LF scrolls the region up: its bottom row, in the column the cursor is in.
+Pos Painter::lineFeedPos(int bottom) const {
+    return {bottom, t_.cursor ? t_.cursor->col : 1};
+}
+
+// Moves the rows the frame scrolled, so that they need no repainting: the whole screen with
+// SU or LF at its bottom row, a block of rows with a scroll region.
+void Painter::applyScrolls(const std::vector<Scroll>& scrolls, bool toBottom) {
+    bool regionSet = false;
+    for (const ScrollRun& run : visibleScrolls(scrolls, toBottom)) {
+        const int top = run.top;
+        const int bottom = run.bottom;
+        const int count = run.count;
         if (const int bg = commonBackground(bottom - count + 1, bottom); bg >= 0) setPen(Blank(bg));
 
         const bool whole = top == 1 && bottom == t_.rows;
-        if (whole && !regionSet && !options_->linuxConsole) {
-            out_ += Csi(count, 'S');
-        } else {
+        if (whole && regionSet) {
+            out_ += "\x1b[r";
+            regionSet = false;
+            t_.cursor = Pos{1, 1};  // DECSTBM homes the cursor
+        } else if (!whole) {
             out_ += kCsi + (top == 1 ? "" : std::to_string(top)) +
                     (bottom == t_.rows ? "" : ";" + std::to_string(bottom)) + "r";
-            regionSet = !whole;
-            t_.cursor = Pos{1, 1};         // DECSTBM homes the cursor
-            if (options_->linuxConsole) {  // no SU there: LF at the region's bottom
-                out_ += moveTo({bottom, 1}, t_.pen) + std::string(count, '\n');
-                t_.cursor = Pos{bottom, 1};
-            } else {
-                out_ += Csi(count, 'S');
-            }
+            regionSet = true;
+            t_.cursor = Pos{1, 1};
+        }
+        // The Linux console has no SU: LF at the region's bottom. Elsewhere LF when it is shorter,
+        // counting the way back, as the painting often goes on where the cursor was.
+        const Pos at = lineFeedPos(bottom);
+        const std::string lineFeeds = moveTo(at, t_.pen) + std::string(count, '\n');
+        const std::size_t back = t_.cursor ? cheapestMove(at, *t_.cursor, t_.pen).size() : 0;
+        if (options_->linuxConsole || lineFeeds.size() + back < Csi(count, 'S').size()) {
+            out_ += lineFeeds;
+            t_.cursor = at;
+        } else {
+            out_ += Csi(count, 'S');
         }
         scrollUp(top, bottom, count);
     }
@@ -638,10 +690,13 @@ void Renderer::render(const Frame& frame, std::string& out) {
     };
     consider(start, &Painter::paintRowsThenEraseTail);
     if (!frame.scrolls.empty() && start.canEraseRows()) {
-        Painter scrolled = start;
-        scrolled.applyScrolls(frame.scrolls);
-        consider(scrolled, &Painter::paintRows);
-        consider(scrolled, &Painter::paintRowsThenEraseTail);
+        for (const bool toBottom : {false, true}) {
+            if (toBottom && !start.scrollsReachBottom(frame.scrolls)) break;
+            Painter scrolled = start;
+            scrolled.applyScrolls(frame.scrolls, toBottom);
+            consider(scrolled, &Painter::paintRows);
+            consider(scrolled, &Painter::paintRowsThenEraseTail);
+        }
     }
     if (Painter cleared = start; cleared.clearScreen()) consider(cleared, &Painter::paintRows);
 

@@ -53,7 +53,8 @@ class Renderer {
     // repaints what is visible.
     void invalidate();
     // Appends the bytes that bring the terminal from what it shows now to `frame`, and
-    // remembers the result. Uses frame.scrolls and frame.bells; the caller clears them.
+    // remembers the result. Uses frame.scrolls and frame.bells; the caller clears them. A hidden
+    // cursor is left where the painting ended; a shown one stands at the frame's cursor.
     void render(const Frame& frame, std::string& out);
 
     // Scroll region reset, autowrap off, SGR reset: sent at start and after a stop.

@@ -125,7 +125,7 @@ class FormatFixture : public ::testing::Test {
 
 // The counter row as it stood at the end of each frame during the show, found by replaying what
 // the program sent into a second terminal. A frame ends with the cursor just after the
-// cylinder number (column 23), and the counters are painted left to right, so each time the
+// cylinder digit (column 22), and the counters are painted left to right, so each time the
 // cursor stands there the row is whole; consecutive equal rows are one frame.
 std::vector<std::string> CounterRowAtEachFrame(const std::string& output, int counterRow) {
     VTerm* vt = vterm_new(25, 80);
@@ -150,7 +150,7 @@ std::vector<std::string> CounterRowAtEachFrame(const std::string& output, int co
         vterm_input_write(vt, &byte, 1);
         VTermPos cursor;
         vterm_state_get_cursorpos(state, &cursor);
-        if (cursor.row != counterRow - 1 || cursor.col != 22) continue;
+        if (cursor.row != counterRow - 1 || cursor.col != 21) continue;
         std::string text = rowText();
         if (text.rfind("Head:", 0) != 0) continue;
         if (frames.empty() || frames.back() != text) frames.push_back(std::move(text));

@@ -208,13 +208,13 @@ class Session {
         vt_.feed("\x1b[0;1;7;33;41m\x1b[Hjunk\x1b[5;5Hmore junk\x1b[?25h\x1b[3;3H");
         renderer_.invalidate();
     }
+    // A hidden cursor may stand anywhere.
     void expectShowsFrame() const {
         EXPECT_EQ(Differences(vt_, frame, options_), "");
-        const Pos cursor{std::clamp(frame.cursorRow, 1, std::min(vt_.rows(), frame.height)),
-                         std::clamp(frame.cursorCol, 1, std::min(vt_.cols(), frame.width))};
-        EXPECT_EQ(vt_.cursor(), cursor);
         EXPECT_EQ(vt_.cursorVisible, frame.cursorVisible);
-        if (frame.cursorVisible && !options_.linuxConsole) {
+        if (!frame.cursorVisible) return;
+        EXPECT_EQ(vt_.cursor(), cursorWanted());
+        if (!options_.linuxConsole) {
             const bool underline = frame.cursorShape == CursorShape::Underline;
             EXPECT_EQ(vt_.cursorShape,
                       underline ? VTERM_PROP_CURSORSHAPE_UNDERLINE : VTERM_PROP_CURSORSHAPE_BLOCK);
@@ -222,6 +222,12 @@ class Session {
         }
     }
     int bellsHeard() const { return vt_.bells; }
+    void leave(int row, int col) { vt_.feed(renderer_.leaveSequence(row, col)); }
+    Pos cursorShown() const { return vt_.cursor(); }
+    Pos cursorWanted() const {
+        return {std::clamp(frame.cursorRow, 1, std::min(vt_.rows(), frame.height)),
+                std::clamp(frame.cursorCol, 1, std::min(vt_.cols(), frame.width))};
+    }
 
   private:
     RendererOptions options_;
@@ -283,6 +289,28 @@ const std::vector<Scenario>& Scenarios() {
               for (int i = 0; i < 3; ++i) ScrollUp(s.frame, 1, 24);
               ScrollUp(s.frame, 1, 25);
               Put(s.frame, 23, 1, "after four scrolls");
+          }}},
+        {"ScrollAboveABlankBottomRow",
+         25,
+         80,
+         {[](Session& s) {
+              s.frame = TextFrame();
+              Put(s.frame, 25, 1, std::string(80, ' '));
+          },
+          [](Session& s) {
+              for (int i = 0; i < 3; ++i) ScrollUp(s.frame, 1, 24);
+              Put(s.frame, 22, 1, "three rows up");
+          },
+          [](Session& s) {
+              ScrollUp(s.frame, 1, 24);
+              Put(s.frame, 24, 1, "C:\\>");
+              s.frame.cursorRow = 24;
+              s.frame.cursorCol = 5;
+              s.frame.cursorVisible = true;
+          },
+          [](Session& s) {
+              ScrollUp(s.frame, 1, 24);
+              Put(s.frame, 25, 70, "status");  // the bottom row is not blank after all
           }}},
         {"ScrollOfTheWholeScreen",
          25,
@@ -558,10 +586,83 @@ TEST_F(RenderEconomy, ColourChangeSendsOnlyTheChangedPart) {
         fresh.frame = TextFrame();
         fresh.frame.cursorRow = 10;
         fresh.frame.cursorCol = 5;
+        fresh.frame.cursorVisible = true;
         EXPECT_EQ(CsiParams(fresh.show(), 'm').at(0).substr(0, 2), "0;");
         fresh.frame.at(10, 5).attr = c.attr;
         fresh.frame.cursorCol = 6;
         EXPECT_EQ(fresh.show(), std::string(c.sgr) + "1");
+    }
+}
+
+// As in the fake format: a counter that changes while the cursor is hidden costs the step back
+// and the digit; the cursor is placed again only when it is shown.
+TEST_F(RenderEconomy, HiddenCursorStaysWhereThePaintingEnded) {
+    Put(session.frame, 20, 10, "Cylinder  1");
+    session.show();
+    for (char digit = '2'; digit <= '9'; ++digit) {
+        session.frame.at(20, 20).ch = static_cast<std::uint8_t>(digit);
+        EXPECT_EQ(session.show(), std::string("\b") + digit);
+    }
+    session.expectShowsFrame();
+
+    session.scribble();  // the terminal's cursor is no longer where the renderer left it
+    session.frame.at(20, 20).ch = '0';
+    session.show();
+    session.expectShowsFrame();
+
+    session.frame.cursorVisible = true;
+    session.frame.cursorRow = 12;
+    session.frame.cursorCol = 34;
+    session.show();
+    session.expectShowsFrame();
+    session.frame.cursorVisible = false;
+    session.show();
+    session.leave(7, 8);
+    EXPECT_EQ(session.cursorShown(), (Pos{7, 8}));
+}
+
+// Rows 1..R-1 scroll. When row R is blank in the colour the scroll brings in, the whole screen
+// scrolls without a scroll region; otherwise the region keeps row R in place. Rows of the
+// terminal below the grid are never scrolled.
+TEST(RenderScrollAboveTheBottomRow, ScrollsTheWholeScreenWhenThatLooksTheSame) {
+    const struct {
+        const char* name;
+        RendererOptions options;
+        int rows;          // the terminal's
+        int scrollBottom;  // the frame scrolls rows 1..scrollBottom
+        int count;
+        std::uint8_t belowAttr;  // the row below them, blank in these colours
+        bool belowText;
+        bool region;  // a scroll region is wanted
+    } cases[] = {
+        {"BlankBottomRow", {}, 25, 24, 4, kBlue, false, false},
+        {"BlankBottomRowOneScroll", {}, 25, 24, 1, kBlue, false, false},
+        {"BlankBottomRowTruecolor", {.truecolor = true}, 25, 24, 4, kBlue, false, false},
+        {"BottomRowWithText", {}, 25, 24, 4, kBlue, true, true},
+        {"BottomRowInAnotherColour", {}, 25, 24, 4, 0x70, false, true},
+        {"LinuxConsole", {.linuxConsole = true}, 25, 24, 4, kBlue, false, false},
+        {"LinuxConsoleBottomRowWithText", {.linuxConsole = true}, 25, 24, 1, kBlue, true, true},
+        {"SmallerTerminal", {}, 20, 19, 3, kBlue, false, false},
+        {"TerminalOneRowTaller", {}, 26, 25, 3, kBlue, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session session(c.options, c.rows, 80);
+        session.frame = TextFrame();
+        if (c.scrollBottom < 25)
+            Put(session.frame, c.scrollBottom + 1, 1,
+                c.belowText ? LineOfText(99, 80) : std::string(80, ' '), c.belowAttr);
+        session.frame.cursorRow = c.scrollBottom;
+        session.show();
+        for (int i = 0; i < c.count; ++i) ScrollUp(session.frame, 1, c.scrollBottom);
+        Put(session.frame, c.scrollBottom, 1, "C:\\>");
+        const std::string bytes = session.show();
+        session.expectShowsFrame();
+        EXPECT_EQ(CsiParams(bytes, 'r').empty(), !c.region) << ::testing::PrintToString(bytes);
+        if (c.options.linuxConsole) {
+            EXPECT_TRUE(CsiParams(bytes, 'S').empty());
+        }
+        EXPECT_LT(bytes.size(), 40u);
     }
 }
 
