@@ -1,0 +1,117 @@
+// Terminal bytes of any kind, delivered in any pieces with the escape timeout striking anywhere:
+// the decoder gives only well-formed keys, never more keys than bytes, strands no bytes that no
+// timeout would resolve, and decodes the same keys however the bytes are split.
+//
+// Input: byte 0 gives the number of plan bytes that follow (0 to 31); the rest is what the
+// terminal sends. Each plan byte, used in turn, cuts the next piece: bits 0-5 its length less
+// one, bit 6 a timeout after it, bit 7 keys left waiting until after the next piece.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/check.h"
+#include "platform/key_decoder.h"
+
+namespace {
+
+using platform::Key;
+using platform::KeyDecoder;
+using platform::KeyName;
+
+void CheckWellFormed(const Key& key) {
+    FUZZ_CHECK(key.name <= KeyName::Other);
+    FUZZ_CHECK((key.mods & ~(platform::Shift | platform::Alt | platform::Ctrl)) == 0);
+    if (key.name == KeyName::Function) {
+        FUZZ_CHECK(key.fn >= 1 && key.fn <= 12 && key.ch == 0);
+    } else if (key.name == KeyName::Char) {
+        FUZZ_CHECK(key.fn == 0);
+    } else {
+        FUZZ_CHECK(key.fn == 0 && key.ch == 0);
+    }
+}
+
+// When next() has nothing more, any byte still held must be one that a timeout resolves, or the
+// keyboard, which waits for the timeout only while the decoder says incomplete(), would leave
+// it until the next key comes.
+void CheckNothingStranded(const KeyDecoder& decoder) {
+    if (decoder.incomplete()) return;
+    KeyDecoder probe = decoder;
+    FUZZ_CHECK(!probe.timeout());
+}
+
+struct Plan {
+    std::size_t length;
+    bool timeout;
+    bool leaveKeys;
+};
+
+std::vector<Plan> ReadPlan(std::string_view& input) {
+    std::vector<Plan> plan;
+    if (input.empty()) return plan;
+    std::size_t count = static_cast<std::uint8_t>(input[0]) % 32;
+    input.remove_prefix(1);
+    for (; count > 0 && !input.empty(); --count) {
+        const auto b = static_cast<std::uint8_t>(input[0]);
+        plan.push_back({static_cast<std::size_t>(b & 63) + 1u, (b & 64) != 0, (b & 128) != 0});
+        input.remove_prefix(1);
+    }
+    if (plan.empty()) plan.push_back({input.size() + 1, false, false});
+    return plan;
+}
+
+std::vector<Key> DecodeWhole(std::string_view bytes) {
+    KeyDecoder decoder;
+    decoder.feed(bytes);
+    std::vector<Key> keys;
+    while (auto key = decoder.next()) keys.push_back(*key);
+    while (auto key = decoder.timeout()) keys.push_back(*key);
+    return keys;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const std::vector<Plan> plan = ReadPlan(bytes);
+
+    KeyDecoder timed;  // with the timeouts of the plan
+    KeyDecoder split;  // the same pieces, no timeout until the end
+    std::vector<Key> splitKeys;
+    std::size_t fed = 0;
+    std::size_t keys = 0;
+    auto take = [&](const std::optional<Key>& key) {
+        CheckWellFormed(*key);
+        ++keys;
+        FUZZ_CHECK(keys <= fed);
+    };
+
+    for (std::size_t at = 0, step = 0; at < bytes.size(); ++step) {
+        const Plan& piece = plan[step % plan.size()];
+        const std::string_view chunk = bytes.substr(at, piece.length);
+        at += chunk.size();
+        fed += chunk.size();
+
+        timed.feed(chunk);
+        if (!piece.leaveKeys || at == bytes.size()) {
+            while (auto key = timed.next()) take(key);
+            CheckNothingStranded(timed);
+        }
+        if (piece.timeout) {
+            while (auto key = timed.timeout()) take(key);
+            // Once the timeout has nothing more to give, nothing is held.
+            FUZZ_CHECK(!timed.incomplete());
+            FUZZ_CHECK(!timed.next());
+        }
+
+        split.feed(chunk);
+        while (auto key = split.next()) splitKeys.push_back(*key);
+    }
+    while (auto key = timed.timeout()) take(key);
+    FUZZ_CHECK(!timed.incomplete());
+
+    while (auto key = split.timeout()) splitKeys.push_back(*key);
+    FUZZ_CHECK(splitKeys == DecodeWhole(bytes));
+    return 0;
+}
