@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "disk_state.h"
 #include "harness.h"
 
 namespace e2e {
@@ -171,23 +172,6 @@ Trace ReadSteps(const std::vector<Call>& calls, const std::string& dir) {
     return trace;
 }
 
-// The wait before the end discards keys pressed while it starts; press until the program ends.
-int PressKeyUntilExit(Session& s) {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        if (!s.running()) break;
-        s.key("Enter");
-        const int status = s.waitExit(1000);
-        if (status >= 0) return status;
-    }
-    return s.waitExit(1000);
-}
-
-// Types the line that starts the show without settling: a show under the tracer writes for
-// longer than a settle allows, so the caller waits for its end.
-void StartShow(Session& s, std::string_view line) {
-    s.send(line);
-}
-
 std::string CounterRow(int head, int cylinder) {
     std::string row = "Head:     Cylinder:     ";
     const std::string h = " " + std::to_string(head) + " ";
@@ -226,7 +210,7 @@ TEST_F(DiskTrace, EachStepOpensCutsSyncsAndClosesJunkFileOnly) {
             .argv = {"strace", "-f", "-e", "trace=file,desc", "-o", log().string(), FAKECMD_BIN},
             .cwd = work().string()});
         ASSERT_TRUE(s.waitForText(1, "C:\\>", 20000)) << s.screenText();
-        StartShow(s, "format\r");
+        s.send("format\r");
         ASSERT_TRUE(s.waitUntil(
             [&] { return s.row(7) == CounterRow(kHeads, kCylinders) && s.row(8) == "C:\\>"; },
             kShowMs))

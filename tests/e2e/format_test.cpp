@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "disk_state.h"
 #include "harness.h"
 
 namespace e2e {
@@ -43,59 +44,6 @@ bool WaitForShowEnd(Session& s, int counterRow) {
     return s.waitUntil(
         [&] { return s.row(counterRow) == kLastCounters && s.row(counterRow + 1) == "C:\\>"; },
         kShowMs);
-}
-
-// The wait before the end discards keys pressed while it starts; press until the program ends.
-int PressKeyUntilExit(Session& s) {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        if (!s.running()) break;
-        s.key("Enter");
-        const int status = s.waitExit(1000);
-        if (status >= 0) return status;
-    }
-    return s.waitExit(1000);
-}
-
-// Types the line that starts the show. The harness settles after typing and reports a program
-// that writes for longer than its limit; a long show on a slow disk is no fault, so only that
-// report is dropped.
-// Types the line that starts a show; the show itself is waited for by the caller, since it
-// writes for longer than a settle allows.
-void StartShow(Session& s, std::string_view line) {
-    s.send(line);
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// Every entry below `root` with its kind, permissions, size, link target and contents, except
-// the entries in `skip`.
-std::string Snapshot(const fs::path& root, const std::vector<fs::path>& skip = {}) {
-    std::vector<std::string> lines;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
-         ++it) {
-        const fs::path& path = it->path();
-        if (std::find(skip.begin(), skip.end(), path) != skip.end()) continue;
-        const fs::file_status status = it->symlink_status();
-        std::string line = fs::relative(path, root).string() + " type " +
-                           std::to_string(static_cast<int>(status.type())) + " mode " +
-                           std::to_string(static_cast<int>(status.permissions()));
-        if (fs::is_symlink(status)) line += " -> " + fs::read_symlink(path).string();
-        if (fs::is_regular_file(status)) {
-            line += " size " + std::to_string(fs::file_size(path)) + " [" + ReadFile(path) + "]";
-        }
-        lines.push_back(line);
-    }
-    std::sort(lines.begin(), lines.end());
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
 }
 
 // A fresh directory <root>/work for the program, so that the directory above it is the test's
@@ -173,7 +121,7 @@ class FormatScreen : public FormatFixture, public ::testing::WithParamInterface<
 TEST_P(FormatScreen, WarnsCountsAndPromptsBelowTheCounters) {
     Session s(options());
     s.type(GetParam().typedBefore);
-    StartShow(s, "format\r");
+    s.send("format\r");
     const int top = GetParam().formatRow;
     const int counters = top + 6;
     ASSERT_TRUE(WaitForShowEnd(s, counters)) << s.screenText();
@@ -224,7 +172,7 @@ using FormatTypeAhead = FormatFixture;
 
 TEST_F(FormatTypeAhead, KeysTypedDuringTheShowAreReadAtTheNextPrompt) {
     Session s(options());
-    StartShow(s, "format\rdir\r");
+    s.send("format\rdir\r");
     ASSERT_TRUE(s.waitForText(10, " Volume in Drive C is MEMOREX AT", kShowMs)) << s.screenText();
     s.settle();
     EXPECT_EQ(s.row(1), "C:\\>format");
@@ -235,7 +183,7 @@ TEST_F(FormatTypeAhead, KeysTypedDuringTheShowAreReadAtTheNextPrompt) {
 
 TEST_F(FormatTypeAhead, BreakTypedDuringTheShowActsAtTheNextPrompt) {
     Session s(options());
-    StartShow(s, "format\r" + keyBytes("Ctrl+c"));
+    s.send("format\r" + keyBytes("Ctrl+c"));
     ASSERT_TRUE(s.waitForText(9, kHitAnyKey, kShowMs)) << s.screenText();
     EXPECT_EQ(s.row(7), kLastCounters);
     EXPECT_EQ(s.row(8), "C:\\>*Break*");
@@ -272,7 +220,7 @@ TEST_P(FormatDisk, LeavesAnEmptyJunkFileAndNothingElseChanged) {
     const std::string before = Snapshot(root_, {junk()});
 
     Session s(options());
-    StartShow(s, "format\r");
+    s.send("format\r");
     ASSERT_TRUE(WaitForShowEnd(s, 7)) << s.screenText();
     s.key("Ctrl+c");
     EXPECT_EQ(PressKeyUntilExit(s), 0) << s.screenText();
