@@ -4,8 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# -O2: GCC 12 at -O3 reports a false -Wrestrict in std::string code, and warnings are errors.
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DFAKECMD_BENCH=ON -DFAKECMD_STEP_MS=0 -DFAKECMD_TESTS=OFF "$@" >/dev/null
 cmake --build build/bench
 
