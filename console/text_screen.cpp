@@ -247,7 +247,7 @@ void TextScreen::writePlain(std::string_view bytes) {
         std::uint8_t code = static_cast<std::uint8_t>(c);
         if (redirected_) {
             redirectedOut_ += c;
-            if (code == '\n') NextLine(true);
+            if (code == '\n') followLineEnd();
             continue;
         }
         if (code == '\r') {
@@ -274,7 +274,11 @@ void TextScreen::plainDown() {
 
 void TextScreen::plainLineFeed() {
     plainDown();
-    // The screen cursor follows the line end, but stays within the text window.
+    followLineEnd();
+}
+
+// The screen cursor follows a line end of plain output, but stays within the text window.
+void TextScreen::followLineEnd() {
     row_ = std::min(row_ + 1, windowBottom());
     col_ = 1;
 }

@@ -78,6 +78,7 @@ class TextScreen {
     void putRedirected(std::uint8_t code);
     void plainDown();
     void plainLineFeed();
+    void followLineEnd();
     void plainChar(std::uint8_t code);
 
     int width_;

@@ -273,6 +273,18 @@ TEST_F(TextScreenTest, PlainOutputKeepsCellColoursAndScrollsTheWholeScreen) {
     EXPECT_EQ(screen.col(), 1);
 }
 
+TEST_F(TextScreenTest, PlainOutputOnARedirectedOutputLeavesTheScreenAlone) {
+    screen.Locate(24, 1);
+    print("last");
+    screen.setRedirected(true);
+    screen.beginPlainOutput();
+    screen.writePlain("\r\nDisk full\r\n");
+    EXPECT_EQ(screen.takeRedirectedOutput(), "\r\nDisk full\r\n");
+    EXPECT_EQ(rowText(24), "last");  // no scroll on the screen
+    EXPECT_EQ(screen.row(), 24);
+    EXPECT_EQ(screen.col(), 1);
+}
+
 // Whatever is done to it, no service writes outside the grid or leaves the cursor outside it.
 TEST(TextScreenRandom, NeverLeavesTheGrid) {
     std::mt19937 random(7);
