@@ -377,7 +377,16 @@ TEST(SoakLineEditor, ThousandRandomSessionsDeliverTheModelsLines) {
             if (keys == kEsc.bytes) s.settle(150);  // well past the 50 ms that make it Esc
         }
 
-        const std::string got = readFile(s.dir() + "/lines.txt");
+        // A settle cannot tell a program that is still working through a batch from one that is
+        // done; the lines file can. Once it is whole, the screen output after it is read too.
+        std::string got;
+        s.waitUntil(
+            [&] {
+                got = readFile(s.dir() + "/lines.txt");
+                return got.size() >= expected.size();
+            },
+            20000);
+        s.settle();
         if (got != expected) {
             const auto differ =
                 std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
