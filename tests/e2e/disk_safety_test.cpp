@@ -30,20 +30,10 @@ struct Case {
 
 class DiskSafety : public ::testing::TestWithParam<Case> {
   protected:
-    void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/fakecmd-safety-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        fs::create_directory(root_ / "work");
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
+    void SetUp() override { ASSERT_TRUE(tree_.made()); }
 
-    fs::path root_;
+    TempTree tree_{"safety"};
+    const fs::path& root_ = tree_.root();
 };
 
 TEST_P(DiskSafety, RefusesAtTheFirstStepAndTouchesNothing) {

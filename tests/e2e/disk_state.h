@@ -1,7 +1,10 @@
 // Helpers for end-to-end tests that look at what the program left on disk and end it.
 #pragma once
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,6 +49,33 @@ inline std::string Snapshot(const std::filesystem::path& root,
     for (const std::string& line : lines) text += line + "\n";
     return text;
 }
+
+// A fresh directory <tmp>/fakecmd-<name>-XXXXXX with <root>/work for the program, so that the
+// directory above the program's is the test's own and can be checked too. Removed at the end.
+class TempTree {
+  public:
+    explicit TempTree(const std::string& name) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                              "/fakecmd-" + name + "-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) return;
+        root_ = pattern;
+        std::filesystem::create_directory(work());
+    }
+    ~TempTree() {
+        std::error_code ignored;
+        if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+    }
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+
+    bool made() const { return !root_.empty(); }
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path work() const { return root_ / "work"; }
+
+  private:
+    std::filesystem::path root_;
+};
 
 // The wait before the end discards keys pressed while it starts; press until the program ends.
 inline int PressKeyUntilExit(Session& s) {

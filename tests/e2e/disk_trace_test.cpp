@@ -187,21 +187,12 @@ class DiskTrace : public ::testing::Test {
         const int status = std::system("strace -o /dev/null true >/dev/null 2>&1");
         if (WIFEXITED(status) && WEXITSTATUS(status) == 127) GTEST_SKIP() << "no strace";
         if (status != 0) GTEST_SKIP() << "strace cannot trace here (ptrace refused?)";
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/fakecmd-trace-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        fs::create_directory(work());
+        ASSERT_TRUE(tree_.made());
     }
-    void TearDown() override {
-        std::error_code ignored;
-        if (!root_.empty()) fs::remove_all(root_, ignored);
-    }
-    fs::path work() const { return root_ / "work"; }
-    fs::path log() const { return root_ / "strace.log"; }
+    fs::path work() const { return tree_.work(); }
+    fs::path log() const { return tree_.root() / "strace.log"; }
 
-    fs::path root_;
+    TempTree tree_{"trace"};
 };
 
 TEST_F(DiskTrace, EachStepOpensCutsSyncsAndClosesJunkFileOnly) {

@@ -50,23 +50,13 @@ bool WaitForShowEnd(Session& s, int counterRow) {
 // own and can be checked too.
 class FormatFixture : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/fakecmd-format-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        fs::create_directory(work());
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    fs::path work() const { return root_ / "work"; }
+    void SetUp() override { ASSERT_TRUE(tree_.made()); }
+    fs::path work() const { return tree_.work(); }
     fs::path junk() const { return work() / "JUNK.FIL"; }
     Options options() const { return Options{.cwd = work().string()}; }
 
-    fs::path root_;
+    TempTree tree_{"format"};
+    const fs::path& root_ = tree_.root();
 };
 
 // ---- The screen ------------------------------------------------------------------------------
