@@ -346,23 +346,27 @@ void EndTypedLine(Console& console, const Text& line) {
     if (!console.host.inputIsConsole()) console.present();
 }
 
+// Takes the value with the error trap set, so that a failure while taking it (no storage for the
+// value) comes back here: its message is shown and the line is rejected.
 std::optional<Text> TakeValueTrapped(TextScreen& screen, const Text& line) {
+    std::optional<Text> value;
+    std::optional<int> failed;
     SetErrorTrap(true);
     try {
-        std::optional<Text> value = TakeValue(line);
-        SetErrorTrap(false);
-        return value;
+        try {
+            value = TakeValue(line);
+        } catch (const std::bad_alloc&) {
+            RuntimeError(14);
+        }
     } catch (const TrappedFailure& failure) {
-        SetErrorTrap(false);
-        screen.NextLine();
-        screen.PrintString(Text(ErrorText(failure.number)), PrintEnd::None);
-        return std::nullopt;
-    } catch (const std::bad_alloc&) {
-        SetErrorTrap(false);
-        screen.NextLine();
-        screen.PrintString(Text(ErrorText(14)), PrintEnd::None);
-        return std::nullopt;
+        failed = failure.number;
     }
+    SetErrorTrap(false);
+    if (failed) {
+        screen.NextLine();
+        screen.PrintString(Text(ErrorText(*failed)), PrintEnd::None);
+    }
+    return value;
 }
 
 }  // namespace

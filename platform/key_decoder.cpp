@@ -159,8 +159,8 @@ struct FinalKey {
     Key key;
 };
 
-// CSI 1;m X: arrows, Home, End, keypad 5, F1 to F4, Shift+Tab; rxvt's Shift+arrows.
-constexpr FinalKey kCsiFinals[] = {
+// The keys that both CSI 1;m X and SS3 X name: arrows, Home, End, keypad 5, F1 to F4.
+constexpr FinalKey kCursorFinals[] = {
     {'A', Key::named(KeyName::Up)},
     {'B', Key::named(KeyName::Down)},
     {'C', Key::named(KeyName::Right)},
@@ -168,32 +168,21 @@ constexpr FinalKey kCsiFinals[] = {
     {'H', Key::named(KeyName::Home)},
     {'F', Key::named(KeyName::End)},
     {'E', Key::named(KeyName::Center)},
-    {'G', Key::named(KeyName::Center)},
     {'P', Key::function(1)},
     {'Q', Key::function(2)},
     {'R', Key::function(3)},
     {'S', Key::function(4)},
-    {'Z', Key::named(KeyName::ShiftTab)},
-    {'a', Key::named(KeyName::Up, Shift)},
-    {'b', Key::named(KeyName::Down, Shift)},
-    {'c', Key::named(KeyName::Right, Shift)},
-    {'d', Key::named(KeyName::Left, Shift)},
 };
 
-// SS3 X: the same keys in application cursor mode, the keypad in application mode, and rxvt's
-// Ctrl+arrows.
+// CSI only: the Linux console's keypad 5, Shift+Tab, rxvt's Shift+arrows.
+constexpr FinalKey kCsiFinals[] = {
+    {'G', Key::named(KeyName::Center)},       {'Z', Key::named(KeyName::ShiftTab)},
+    {'a', Key::named(KeyName::Up, Shift)},    {'b', Key::named(KeyName::Down, Shift)},
+    {'c', Key::named(KeyName::Right, Shift)}, {'d', Key::named(KeyName::Left, Shift)},
+};
+
+// SS3 only: the keypad in application mode, and rxvt's Ctrl+arrows.
 constexpr FinalKey kSs3Finals[] = {
-    {'A', Key::named(KeyName::Up)},
-    {'B', Key::named(KeyName::Down)},
-    {'C', Key::named(KeyName::Right)},
-    {'D', Key::named(KeyName::Left)},
-    {'H', Key::named(KeyName::Home)},
-    {'F', Key::named(KeyName::End)},
-    {'E', Key::named(KeyName::Center)},
-    {'P', Key::function(1)},
-    {'Q', Key::function(2)},
-    {'R', Key::function(3)},
-    {'S', Key::function(4)},
     {'M', Key::character(13)},
     {'I', Key::character(9)},
     {'X', Key::character('=')},
@@ -302,11 +291,13 @@ std::optional<Parameters> ParseParameters(std::string_view text) {
 
 // CSI 1;m X and SS3 X. The modifier is the second number, or the only one (SS3 5 A, as some
 // terminals send it); a first number other than 1 marks a report, not a key.
-std::optional<Key> LetterKey(std::span<const FinalKey> table, const Parameters& p, char final) {
+std::optional<Key> LetterKey(std::span<const FinalKey> own, const Parameters& p, char final) {
     if (p.fields > 2 || (p.fields == 2 && p.at(0) > 1)) return std::nullopt;
     const std::uint8_t mods = ModifiersOf(p.fields == 2 ? p.at(1) : p.at(0));
-    for (const FinalKey& entry : table) {
-        if (entry.final == final) return WithModifiers(entry.key, mods);
+    for (std::span<const FinalKey> table : {std::span<const FinalKey>(kCursorFinals), own}) {
+        for (const FinalKey& entry : table) {
+            if (entry.final == final) return WithModifiers(entry.key, mods);
+        }
     }
     return std::nullopt;
 }
