@@ -33,10 +33,14 @@ struct Key {
     std::uint8_t ch = 0;    // the PC character code when name is Char (0 is Ctrl+2)
     std::uint8_t fn = 0;    // 1..12 when name is Function
     std::uint8_t mods = 0;  // Modifier bits
+    // The character arrived as its glyph (UTF-8 of a PC picture character such as U+2665), not
+    // as a control byte: it is typed into the text even when its code is a control code.
+    bool glyph = false;
 
     static constexpr Key character(std::uint8_t c, std::uint8_t m = 0) {
         return Key{KeyName::Char, c, 0, m};
     }
+    static constexpr Key glyphOf(std::uint8_t c) { return Key{KeyName::Char, c, 0, 0, true}; }
     static constexpr Key named(KeyName n, std::uint8_t m = 0) { return Key{n, 0, 0, m}; }
     static constexpr Key function(int number, std::uint8_t m = 0) {
         return Key{KeyName::Function, 0, static_cast<std::uint8_t>(number), m};
