@@ -1,0 +1,36 @@
+// What the terminal can do, read once at start from the environment and from terminfo for
+// $TERM (libtinfo). Where $TERM is unset or has no entry, the built-in xterm-like defaults hold.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/keys.h"
+
+namespace platform {
+
+// How colours are sent: 24-bit VGA values, the nearest of the 256-colour cube and grey ramp,
+// or the 16 standard SGR colours.
+enum class ColourTier : std::uint8_t { Standard16, Cube256, Direct24 };
+
+// A key string from terminfo (kich1, kdch1, khome, ...) and the key it stands for.
+struct TerminfoKey {
+    std::string bytes;
+    Key key;
+};
+
+struct Capabilities {
+    bool fromTerminfo = false;    // $TERM had a terminfo entry; else built-in defaults
+    bool addressesCursor = true;  // cup: false for TERM=dumb and the like
+    bool backgroundErase = true;  // erases fill with the current background (bce, or a rule)
+    ColourTier colours = ColourTier::Standard16;
+    bool utf8 = true;               // the locale's character set is UTF-8
+    bool linuxConsole = false;      // TERM=linux: its own cursor shapes, no SU
+    bool cursorColour = false;      // takes OSC 12 (set) and OSC 112 (reset)
+    std::string keypadTransmit;     // smkx, sent at start; may be empty
+    std::string keypadLocal;        // rmkx, sent at every end; may be empty
+    std::vector<TerminfoKey> keys;  // added to the decoder's built-in tables
+};
+
+}  // namespace platform
