@@ -33,4 +33,8 @@ struct Capabilities {
     std::vector<TerminfoKey> keys;  // added to the decoder's built-in tables
 };
 
+// Reads the capabilities of the terminal named by $TERM, with the environment's hints
+// (COLORTERM, TMUX, STY) and the locale. Once at start.
+Capabilities ReadCapabilities();
+
 }  // namespace platform
