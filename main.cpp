@@ -1,4 +1,5 @@
 // fakecmd: the terminal becomes a blue PC text screen with a fake command prompt of drive C.
+#include "command_line.h"
 #include "console/console.h"
 #include "console/runtime.h"
 #include "console/terminal_host.h"
@@ -9,7 +10,8 @@ namespace {
 void RunPrompt() { prompt::PromptLoop(); }
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (std::optional<int> status = HandleCommandLine(argc, argv)) return *status;
     console::TerminalHost host;
     console::TextScreen screen(host.cols(), host.rows());
     screen.setRedirected(!host.outputIsConsole());

@@ -22,14 +22,14 @@ if ((${#missing[@]})); then
 fi
 
 echo "== Build and tests"
-cmake -S . -B build/test -G Ninja -DFAKECMD_STEP_MS=0
+cmake -S . -B build/test -G Ninja -DFAKECMD_STEP_MS=0 -DFAKECMD_TESTS=ON
 cmake --build build/test
 ctest --test-dir build/test --output-on-failure -j "$(nproc)" | tee build/test/ctest.log
 
 echo "== The tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 # LeakSanitizer cannot run in a program traced with ptrace or left without free descriptors, as
 # some end-to-end tests do; and the program keeps what it allocates until it exits.
-cmake -S . -B build/test-asan -G Ninja -DFAKECMD_STEP_MS=0 -DFAKECMD_SANITIZE=ON
+cmake -S . -B build/test-asan -G Ninja -DFAKECMD_STEP_MS=0 -DFAKECMD_SANITIZE=ON -DFAKECMD_TESTS=ON
 cmake --build build/test-asan
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build/test-asan --output-on-failure -j "$(nproc)"
 
