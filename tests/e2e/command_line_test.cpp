@@ -96,5 +96,14 @@ TEST(CommandLineHelp, TellsTheOptionsTheEndAndTheManual) {
     EXPECT_EQ(s.termModes(), s.modesAtStart());
 }
 
+// A help that cannot be written is not a success.
+TEST(CommandLineHelp, FailsWhenTheOutputIsFull) {
+    Options options{.stdoutPath = "/dev/full", .startWaitMs = 2000};
+    options.argv = {FAKECMD_BIN, "--help"};
+    Session s(options);
+    EXPECT_EQ(s.waitExit(), 1);
+    EXPECT_EQ(s.output(), "fakecmd: cannot write to standard output\r\n");
+}
+
 }  // namespace
 }  // namespace e2e
