@@ -2,9 +2,10 @@
 // the decoder gives only well-formed keys, never more keys than bytes, strands no bytes that no
 // timeout would resolve, and decodes the same keys however the bytes are split.
 //
-// Input: byte 0 gives the number of plan bytes that follow (0 to 31); the rest is what the
-// terminal sends. Each plan byte, used in turn, cuts the next piece: bits 0-5 its length less
-// one, bit 6 a timeout after it, bit 7 keys left waiting until after the next piece.
+// Input: byte 0 gives the number of plan bytes that follow (0 to 31) and, in bit 5, whether the
+// decoders also know a set of terminfo key strings; the rest is what the terminal sends. Each plan
+// byte, used in turn, cuts the next piece: bits 0-5 its length less one, bit 6 a timeout after it,
+// bit 7 keys left waiting until after the next piece.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,10 +20,20 @@ namespace {
 using platform::Key;
 using platform::KeyDecoder;
 using platform::KeyName;
+using platform::TerminfoKey;
+
+// Key strings as terminfo entries have them, including ones that clash with or extend the
+// built-in readings.
+const std::vector<TerminfoKey> kTerminfoKeys = {
+    {"\x1b[2~", Key::named(KeyName::Insert)},  {"\x1b[P", Key::function(1)},
+    {"\x1b\t", Key::named(KeyName::ShiftTab)}, {"\x1bOP1", Key::function(2)},
+    {"\x1b]1", Key::named(KeyName::Home)},     {"\x1b[[A", Key::function(3)},
+};
 
 void CheckWellFormed(const Key& key) {
     FUZZ_CHECK(key.name <= KeyName::Other);
     FUZZ_CHECK((key.mods & ~(platform::Shift | platform::Alt | platform::Ctrl)) == 0);
+    FUZZ_CHECK(!key.glyph || key.name == KeyName::Char);
     if (key.name == KeyName::Function) {
         FUZZ_CHECK(key.fn >= 1 && key.fn <= 12 && key.ch == 0);
     } else if (key.name == KeyName::Char) {
@@ -47,10 +58,12 @@ struct Plan {
     bool leaveKeys;
 };
 
-std::vector<Plan> ReadPlan(std::string_view& input) {
+std::vector<Plan> ReadPlan(std::string_view& input, bool& terminfo) {
     std::vector<Plan> plan;
+    terminfo = false;
     if (input.empty()) return plan;
     std::size_t count = static_cast<std::uint8_t>(input[0]) % 32;
+    terminfo = (input[0] & 32) != 0;
     input.remove_prefix(1);
     for (; count > 0 && !input.empty(); --count) {
         const auto b = static_cast<std::uint8_t>(input[0]);
@@ -61,8 +74,8 @@ std::vector<Plan> ReadPlan(std::string_view& input) {
     return plan;
 }
 
-std::vector<Key> DecodeWhole(std::string_view bytes) {
-    KeyDecoder decoder;
+std::vector<Key> DecodeWhole(std::string_view bytes, const std::vector<TerminfoKey>& terminfo) {
+    KeyDecoder decoder(terminfo);
     decoder.feed(bytes);
     std::vector<Key> keys;
     while (auto key = decoder.next()) keys.push_back(*key);
@@ -74,10 +87,13 @@ std::vector<Key> DecodeWhole(std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const std::vector<Plan> plan = ReadPlan(bytes);
+    bool withTerminfo = false;
+    const std::vector<Plan> plan = ReadPlan(bytes, withTerminfo);
+    const std::vector<TerminfoKey> terminfo =
+        withTerminfo ? kTerminfoKeys : std::vector<TerminfoKey>{};
 
-    KeyDecoder timed;  // with the timeouts of the plan
-    KeyDecoder split;  // the same pieces, no timeout until the end
+    KeyDecoder timed(terminfo);  // with the timeouts of the plan
+    KeyDecoder split(terminfo);  // the same pieces, no timeout until the end
     std::vector<Key> splitKeys;
     std::size_t fed = 0;
     std::size_t keys = 0;
@@ -112,6 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!timed.incomplete());
 
     while (auto key = split.timeout()) splitKeys.push_back(*key);
-    FUZZ_CHECK(splitKeys == DecodeWhole(bytes));
+    FUZZ_CHECK(splitKeys == DecodeWhole(bytes, terminfo));
     return 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,40 @@ struct Capabilities {
     std::vector<TerminfoKey> keys;  // added to the decoder's built-in tables
 };
 
+// What the capabilities depend on besides the terminfo database.
+struct Environment {
+    std::optional<std::string> term;       // $TERM; unset when empty
+    std::optional<std::string> colorTerm;  // $COLORTERM
+    bool tmux = false;                     // $TMUX set: a tmux pane
+    bool screen = false;                   // $STY set: a GNU screen window
+    bool utf8 = true;                      // the locale's character set is UTF-8
+};
+
+// What a terminfo entry says, as far as the capabilities use it.
+struct TerminfoEntry {
+    bool backgroundErase = false;  // bce
+    bool addressesCursor = false;  // cup
+    int colours = 0;               // colors; 0 where absent
+    bool directColour = false;     // RGB, or colors of 2^24: 24-bit colour
+    bool cursorColour = false;     // Cs and Cr: the cursor colour by OSC 12 and 112
+    std::string keypadTransmit;    // smkx
+    std::string keypadLocal;       // rmkx
+    std::vector<TerminfoKey> keys;
+};
+
 // Reads the capabilities of the terminal named by $TERM, with the environment's hints
 // (COLORTERM, TMUX, STY) and the locale. Once at start.
 Capabilities ReadCapabilities();
+
+// The same for a given environment: its terminal's entry is read from terminfo.
+Capabilities CapabilitiesFor(const Environment& environment);
+
+// The rules alone: the capabilities of a terminal with this environment and entry (none where
+// $TERM is unset or has no entry).
+Capabilities CapabilitiesFor(const Environment& environment,
+                             const std::optional<TerminfoEntry>& entry);
+
+// The process's own environment and locale.
+Environment ProcessEnvironment();
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "platform/glyphs.h"
 
@@ -11,6 +12,10 @@ namespace platform {
 namespace {
 
 constexpr char kEsc = '\x1b';
+constexpr char kBel = '\a';
+constexpr char kCan = '\x18';
+constexpr char kSub = '\x1a';
+constexpr char kStringTerminatorFinal = '\\';  // ST is ESC backslash
 // No key of any terminal has a longer sequence; past this length it is noise.
 constexpr std::size_t kMaxSequence = 32;
 // Larger numbers in a sequence mean nothing to us; capping them keeps the parsing simple.
@@ -20,7 +25,7 @@ constexpr int kKittyPause = 57362;
 
 // What the bytes at the front of the buffer decode to.
 struct Step {
-    enum Kind { Decoded, Ignored, NeedMore, Overlong } kind;
+    enum Kind { Decoded, Ignored, NeedMore, Overlong, ControlString } kind;
     std::size_t used = 0;  // bytes consumed
     Key key{};
 };
@@ -68,9 +73,10 @@ std::uint8_t ModifiersOf(int parameter) {
     return mods;
 }
 
-// Alt on a key. Ctrl+Alt+C stands for Ctrl+Break, which no terminal sends.
+// Alt on a key. Ctrl+Alt+C stands for Ctrl+Break, which no terminal sends; Alt with the glyph
+// of code 3 is only that glyph.
 Key WithAlt(Key key) {
-    if (key.name == KeyName::Char && key.ch == 3) return Key::named(KeyName::Break);
+    if (key.name == KeyName::Char && key.ch == 3 && !key.glyph) return Key::named(KeyName::Break);
     if (key.name != KeyName::Break) key.mods |= Alt;
     return key;
 }
@@ -94,9 +100,11 @@ std::optional<char32_t> ControlOf(char32_t c) {
 }
 
 // A Unicode character as a key: its PC code, or nothing when the PC character set lacks it.
+// Past ASCII the character is a glyph: U+2665 is the heart, code 3, typed as text, never the
+// control character Ctrl+C; only the control bytes themselves act as keys.
 std::optional<Key> CharacterKey(char32_t c) {
     if (c < 0x80) return Key::character(static_cast<std::uint8_t>(c));
-    if (auto code = PcCodeOf(c)) return Key::character(*code);
+    if (auto code = PcCodeOf(c)) return Key::glyphOf(*code);
     return std::nullopt;
 }
 
@@ -174,6 +182,18 @@ constexpr FinalKey kCursorFinals[] = {
     {'S', Key::function(4)},
 };
 
+// Whole CSI sequences that are keys although their numbers and final say something else: the
+// editing functions st sends for Insert and Delete while the keypad is not in transmit mode,
+// IRM set (CSI 4 h) and DCH (CSI P). With parameters, CSI 1;m P stays F1.
+struct ExactCsi {
+    std::string_view afterCsi;
+    Key key;
+};
+constexpr ExactCsi kEditingFunctions[] = {
+    {"4h", Key::named(KeyName::Insert)},
+    {"P", Key::named(KeyName::Delete)},
+};
+
 // CSI only: the Linux console's keypad 5, Shift+Tab, rxvt's Shift+arrows.
 constexpr FinalKey kCsiFinals[] = {
     {'G', Key::named(KeyName::Center)},       {'Z', Key::named(KeyName::ShiftTab)},
@@ -245,11 +265,19 @@ struct TimeoutKey {
     Key key;
 };
 constexpr TimeoutKey kTimeoutKeys[] = {
-    {"\x1b", Key::character(27)},
-    {"\x1b\x1b", Key::character(27, Alt)},
-    {"\x1b[", Key::character('[', Alt)},
-    {"\x1bO", Key::character('O', Alt)},
+    {"\x1b", Key::character(27)},        {"\x1b\x1b", Key::character(27, Alt)},
+    {"\x1b[", Key::character('[', Alt)}, {"\x1bO", Key::character('O', Alt)},
+    {"\x1b]", Key::character(']', Alt)}, {"\x1bP", Key::character('P', Alt)},
+    {"\x1b_", Key::character('_', Alt)}, {"\x1b^", Key::character('^', Alt)},
+    {"\x1bX", Key::character('X', Alt)},
 };
+
+// The second byte of the control strings a terminal sends as replies: OSC (colour and title
+// reports), DCS (DECRQSS, XTGETTCAP), APC, PM and SOS. Their 8-bit C1 forms are not read: in
+// UTF-8 those bytes are continuation bytes.
+constexpr char kStringIntroducers[] = {']', 'P', '_', '^', 'X'};
+// What ends a control string besides ST: BEL (xterm's OSC end), and CAN and SUB, which cancel it.
+constexpr char kStringEnds[] = {kBel, kCan, kSub};
 
 // ---- Parameters -----------------------------------------------------------------------------
 
@@ -361,6 +389,10 @@ Step DecodeLinuxFunctionKey(std::string_view in) {
 
 Step DecodeCsi(std::string_view in) {
     if (in.size() < 3) return NeedMore();
+    for (const ExactCsi& entry : kEditingFunctions) {
+        if (in.substr(2).starts_with(entry.afterCsi))
+            return Decoded(2 + entry.afterCsi.size(), entry.key);
+    }
     if (in[2] == '[') return DecodeLinuxFunctionKey(in);
     // An X10 mouse report: CSI M and three raw bytes.
     if (in[2] == 'M') return in.size() < 6 ? NeedMore() : Ignored(6);
@@ -370,6 +402,34 @@ Step DecodeCsi(std::string_view in) {
 bool StartsSequence(std::string_view in) {
     return in[1] == '[' || in[1] == 'O';
 }
+
+bool StartsControlString(std::string_view in) {
+    return std::find(std::begin(kStringIntroducers), std::end(kStringIntroducers), in[1]) !=
+           std::end(kStringIntroducers);
+}
+
+// A key string of the terminal's terminfo entry at the front of `in`: the longest that matches.
+// While more bytes may come and `in` is the start of a longer one, it waits for them. Nothing
+// when no string matches or could.
+std::optional<Step> DecodeTerminfoKey(std::string_view in, std::span<const TerminfoKey> keys,
+                                      bool moreMayCome) {
+    const TerminfoKey* best = nullptr;
+    for (const TerminfoKey& entry : keys) {
+        if (moreMayCome && entry.bytes.size() > in.size() && entry.bytes.starts_with(in))
+            return NeedMore();
+        if (in.starts_with(entry.bytes) && (!best || entry.bytes.size() > best->bytes.size()))
+            best = &entry;
+    }
+    if (!best) return std::nullopt;
+    return Decoded(best->bytes.size(), best->key);
+}
+
+// What the decoder reads besides the bytes: the terminfo key strings, and whether more bytes
+// may still come (false once the timeout has struck).
+struct Context {
+    std::span<const TerminfoKey> terminfo;
+    bool moreMayCome;
+};
 
 // ESC [ or ESC O and what follows.
 Step DecodeIntroduced(std::string_view in) {
@@ -417,27 +477,92 @@ Step DecodePlain(std::string_view in) {
 }
 
 // The key after an Alt prefix. A second ESC is the Esc key itself unless a sequence follows it.
-Step DecodeAltKey(std::string_view in) {
+Step DecodeAltKey(std::string_view in, const Context& context) {
     if (in[0] != kEsc) return DecodePlain(in);
+    if (auto step = DecodeTerminfoKey(in, context.terminfo, context.moreMayCome)) return *step;
     if (in.size() < 2) return NeedMore();
     if (StartsSequence(in)) return DecodeIntroduced(in);
     return Decoded(1, Key::character(27));
 }
 
-// ESC: the start of a sequence, or the Alt prefix of the key that follows.
-Step DecodeEscape(std::string_view in) {
+// ESC: the start of a sequence or of a control string, or the Alt prefix of the key that
+// follows. A control string's introducer waits for one more byte, so that ESC P alone, as Alt
+// with Shift and P sends it, is still that key when the timeout strikes.
+Step DecodeEscape(std::string_view in, const Context& context) {
+    if (auto step = DecodeTerminfoKey(in, context.terminfo, context.moreMayCome)) return *step;
     if (in.size() < 2) return NeedMore();
     if (StartsSequence(in)) return DecodeIntroduced(in);
-    const Step key = DecodeAltKey(in.substr(1));
+    if (StartsControlString(in)) return in.size() < 3 ? NeedMore() : Step{Step::ControlString, 2};
+    const Step key = DecodeAltKey(in.substr(1), context);
     if (key.kind == Step::Decoded) return Decoded(key.used + 1, WithAlt(key.key));
     return {key.kind, key.used + 1, {}};
 }
 
-Step Decode(std::string_view in) {
-    return in[0] == kEsc ? DecodeEscape(in) : DecodePlain(in);
+Step Decode(std::string_view in, const Context& context) {
+    return in[0] == kEsc ? DecodeEscape(in, context) : DecodePlain(in);
+}
+
+bool IsStringEnd(char b) {
+    return std::find(std::begin(kStringEnds), std::end(kStringEnds), b) != std::end(kStringEnds);
+}
+
+// Terminfo key strings the decoder can use: ESC and at least one more byte, no longer than
+// any sequence.
+bool IsUsableKeyString(const std::string& bytes) {
+    return bytes.size() >= 2 && bytes.size() <= kMaxSequence && bytes[0] == kEsc;
+}
+
+// Where the rest of an over-long sequence or of a control string ends in `in`: the bytes it
+// takes, and whether its end was among them.
+struct SkipEnd {
+    std::size_t used;
+    bool ended;
+};
+
+// An over-long sequence runs up to and with its final byte; a byte that cannot be part of it
+// ends it and stays.
+SkipEnd OverlongSequenceEnd(std::string_view in) {
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const std::uint8_t b = ByteAt(in, i);
+        if (!IsParameterOrIntermediate(b)) return {IsFinal(b) ? i + 1 : i, true};
+    }
+    return {in.size(), false};
+}
+
+// A control string runs up to and with its end. An ESC that does not begin ST ends it and stays,
+// to start what follows; an ESC at the end of the bytes stays until the next byte says which.
+SkipEnd ControlStringEnd(std::string_view in) {
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        if (IsStringEnd(in[i])) return {i + 1, true};
+        if (in[i] != kEsc) continue;
+        if (i + 1 == in.size()) return {i, false};
+        return {in[i + 1] == kStringTerminatorFinal ? i + 2 : i, true};
+    }
+    return {in.size(), false};
+}
+
+SkipEnd SkipEndOf(bool controlString, std::string_view in) {
+    return controlString ? ControlStringEnd(in) : OverlongSequenceEnd(in);
 }
 
 }  // namespace
+
+// What is skipped after a step: the rest of an over-long sequence, a control string, nothing.
+KeyDecoder::Skip KeyDecoder::skipAfter(int stepKind) {
+    if (stepKind == Step::Overlong) return Skip::Sequence;
+    if (stepKind == Step::ControlString) return Skip::String;
+    return Skip::Nothing;
+}
+
+KeyDecoder::KeyDecoder(std::vector<TerminfoKey> keys) {
+    addKeys(std::move(keys));
+}
+
+void KeyDecoder::addKeys(std::vector<TerminfoKey> keys) {
+    for (TerminfoKey& key : keys) {
+        if (IsUsableKeyString(key.bytes)) terminfo_.push_back(std::move(key));
+    }
+}
 
 void KeyDecoder::feed(std::string_view bytes) {
     bytes_.erase(0, start_);
@@ -446,36 +571,62 @@ void KeyDecoder::feed(std::string_view bytes) {
 }
 
 std::optional<Key> KeyDecoder::next() {
+    return decodeNext(true);
+}
+
+// Drops what is left of a sequence or string being skipped; false while its end has not come.
+bool KeyDecoder::skipToEnd() {
+    const SkipEnd end = SkipEndOf(skip_ == Skip::String, pending());
+    consume(end.used);
+    if (end.ended) skip_ = Skip::Nothing;
+    return end.ended;
+}
+
+std::optional<Key> KeyDecoder::decodeNext(bool moreMayCome) {
+    const Context context{terminfo_, moreMayCome};
     while (start_ < bytes_.size()) {
-        if (skipping_) {
-            if (!skipOverlongSequence()) return std::nullopt;
+        if (skip_ != Skip::Nothing) {
+            if (!skipToEnd()) return std::nullopt;
             continue;
         }
-        const Step step = Decode(pending());
+        const Step step = Decode(pending(), context);
         if (step.kind == Step::NeedMore) return std::nullopt;
         consume(step.used);
-        if (step.kind == Step::Overlong) skipping_ = true;
+        skip_ = skipAfter(step.kind);
         if (step.kind == Step::Decoded) return step.key;
     }
     return std::nullopt;
 }
 
+// The same walk as next(), on a copy of the position, without taking anything.
 bool KeyDecoder::incomplete() const {
-    if (skipping_) return true;
+    const Context context{terminfo_, true};
+    Skip skip = skip_;
     for (std::string_view rest = pending(); !rest.empty();) {
-        const Step step = Decode(rest);
-        if (step.kind == Step::NeedMore || step.kind == Step::Overlong) return true;
+        if (skip != Skip::Nothing) {
+            const SkipEnd end = SkipEndOf(skip == Skip::String, rest);
+            if (!end.ended) return true;
+            rest.remove_prefix(end.used);
+            skip = Skip::Nothing;
+            continue;
+        }
+        const Step step = Decode(rest, context);
+        if (step.kind == Step::NeedMore) return true;
         rest.remove_prefix(step.used);
+        skip = skipAfter(step.kind);
     }
-    return false;
+    return skip != Skip::Nothing;
 }
 
 std::optional<Key> KeyDecoder::timeout() {
     if (auto key = next()) return key;
-    // What is left is one unfinished sequence.
+    if (skip_ == Skip::Nothing) {
+        if (auto key = decodeNext(false)) return key;
+    }
+    // What is left is one unfinished sequence or control string.
     std::optional<Key> key;
     for (const TimeoutKey& entry : kTimeoutKeys) {
-        if (pending() == entry.bytes) key = entry.key;
+        if (skip_ == Skip::Nothing && pending() == entry.bytes) key = entry.key;
     }
     clear();
     return key;
@@ -484,7 +635,7 @@ std::optional<Key> KeyDecoder::timeout() {
 void KeyDecoder::clear() {
     bytes_.clear();
     start_ = 0;
-    skipping_ = false;
+    skip_ = Skip::Nothing;
 }
 
 std::string_view KeyDecoder::pending() const {
@@ -497,21 +648,6 @@ void KeyDecoder::consume(std::size_t count) {
         bytes_.clear();
         start_ = 0;
     }
-}
-
-// Drops the rest of an over-long sequence up to and with its final byte; a byte that cannot be
-// part of it ends it and stays. False when the bytes ran out first.
-bool KeyDecoder::skipOverlongSequence() {
-    const std::string_view rest = pending();
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        const auto b = static_cast<std::uint8_t>(rest[i]);
-        if (IsParameterOrIntermediate(b)) continue;
-        skipping_ = false;
-        consume(IsFinal(b) ? i + 1 : i);
-        return true;
-    }
-    consume(rest.size());
-    return false;
 }
 
 }  // namespace platform

@@ -17,10 +17,13 @@ namespace {
 constexpr std::chrono::milliseconds kEscapeTimeout{50};
 // Reads per call of readAvailable, so that a flood of input cannot keep it from returning.
 constexpr int kMaxReads = 16;
+// The fewest bytes a read asks for, so that the body of a long control string, which gives no
+// keys, is not read a byte at a time while the queue is nearly full.
+constexpr std::size_t kMinRead = 64;
 
 }  // namespace
 
-Keyboard::Keyboard(int fd) : fd_(fd) {}
+Keyboard::Keyboard(int fd, std::vector<TerminfoKey> keys) : fd_(fd), decoder_(std::move(keys)) {}
 
 std::optional<Key> Keyboard::read() {
     takeAvailableInput();
@@ -46,13 +49,16 @@ void Keyboard::setInterruptHandler(std::function<void()> handler) {
     onInterrupt_ = std::move(handler);
 }
 
-// Takes in what has been typed without waiting, so that a Ctrl+Break typed since the last call
-// has emptied the queue before anyone reads from it.
+// Takes in what has been typed without waiting, as far as the queue has room, so that a
+// Ctrl+Break typed since the last call has emptied the queue before anyone reads from it. Bytes
+// that wait in the kernel may finish a sequence begun: the timeout strikes only when none wait.
 void Keyboard::takeAvailableInput() {
     if (gone_) return;
+    bool bytesWait = false;
     switch (pollInput(0, false)) {
         case Poll::Ready:
-            gone_ = !readAvailable();
+            bytesWait = true;
+            if (readSize() > 0) gone_ = !readAvailable();
             break;
         case Poll::Gone:
             gone_ = true;
@@ -61,8 +67,8 @@ void Keyboard::takeAvailableInput() {
         case Poll::Interrupted:
             break;
     }
-    if (!gone_ && decoder_.incomplete() && Clock::now() - lastByte_ >= kEscapeTimeout)
-        resolveTimeout();
+    if (gone_ || !decoder_.incomplete() || Clock::now() - lastByte_ < kEscapeTimeout) return;
+    if (!bytesWait || pollInput(0, false) == Poll::Nothing) resolveTimeout();
 }
 
 // Blocks until bytes come, or until bytes that may start a sequence have waited for the rest
@@ -103,12 +109,13 @@ Keyboard::Poll Keyboard::pollInput(int timeoutMs, bool reportInterrupt) {
     return Poll::Interrupted;
 }
 
-// Reads the bytes that are there (poll said the first read will not block) and queues the keys
-// they complete. False when the terminal is gone: end of input or a read error.
+// Reads the bytes that are there (poll said the first read will not block) while the queue has
+// room, and queues the keys they complete. False when the terminal is gone: end of input or a
+// read error.
 bool Keyboard::readAvailable() {
-    for (int round = 0; round < kMaxReads; ++round) {
-        std::array<char, 4096> buffer;
-        const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+    for (int round = 0; round < kMaxReads && readSize() > 0; ++round) {
+        std::array<char, kReadAhead> buffer;
+        const ssize_t n = ::read(fd_, buffer.data(), std::min(readSize(), buffer.size()));
         if (n == 0) return false;
         if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return false;
         if (n > 0) {
@@ -119,6 +126,13 @@ bool Keyboard::readAvailable() {
         if (pollInput(0, false) != Poll::Ready) break;
     }
     return true;
+}
+
+// How many bytes the next read may take: each byte completes at most one key, so the queue never
+// grows much past kReadAhead. Nothing once it is full.
+std::size_t Keyboard::readSize() const {
+    if (queue_.size() >= kReadAhead) return 0;
+    return std::max(kReadAhead - queue_.size(), kMinRead);
 }
 
 void Keyboard::resolveTimeout() {

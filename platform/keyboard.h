@@ -1,11 +1,14 @@
 // The terminal keyboard: reads the bytes of a terminal in raw mode, decodes them into PC keys
-// and keeps the keys in a queue, as the PC's keyboard buffer does.
+// and keeps the keys in a queue, as the PC's keyboard buffer does. The queue is bounded: bytes
+// are read from the terminal only as it has room, and the kernel's input queue and flow control
+// hold the rest, so memory stays flat under any paste.
 #pragma once
 
 #include <chrono>
 #include <deque>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "platform/key_decoder.h"
 #include "platform/keys.h"
@@ -14,8 +17,12 @@ namespace platform {
 
 class Keyboard {
   public:
-    // `fd` is already in raw mode; the keyboard neither owns nor closes it.
-    explicit Keyboard(int fd);
+    // About this many keys are read ahead of the reader at most.
+    static constexpr std::size_t kReadAhead = 256;
+
+    // `fd` is already in raw mode; the keyboard neither owns nor closes it. `keys` are the key
+    // strings of the terminal's terminfo entry, added to the decoder's built-in tables.
+    explicit Keyboard(int fd, std::vector<TerminfoKey> keys = {});
 
     // Blocks for one key; nothing when the terminal is gone (end of input, EIO, hang-up).
     std::optional<Key> read();
@@ -24,6 +31,9 @@ class Keyboard {
     bool keyWaiting();
 
     // Forgets every key typed ahead: the kernel's input queue, the decoder's bytes, the queue.
+    // A Ctrl+Break read from the terminal empties the queue of the keys typed before it; one that
+    // waits in the kernel behind a full queue is read, and does so, once the keys before it have
+    // made room.
     void discardTypedAhead();
 
     // Called when a wait is interrupted by a signal, so that the owner can repaint after
@@ -38,6 +48,7 @@ class Keyboard {
     void waitForKeys();
     Poll pollInput(int timeoutMs, bool reportInterrupt);
     bool readAvailable();
+    std::size_t readSize() const;
     void resolveTimeout();
     void takeDecodedKeys();
     void enqueue(Key key);

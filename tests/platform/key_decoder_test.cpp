@@ -14,7 +14,7 @@ namespace platform {
 // Readable keys in failure messages.
 static void PrintTo(const Key& key, std::ostream* os) {
     *os << "{name " << int(key.name) << ", ch " << int(key.ch) << ", fn " << int(key.fn)
-        << ", mods " << int(key.mods) << "}";
+        << ", mods " << int(key.mods) << (key.glyph ? ", glyph" : "") << "}";
 }
 
 namespace {
@@ -31,11 +31,17 @@ constexpr Key Named(KeyName name, std::uint8_t mods = 0) {
 constexpr Key F(int number, std::uint8_t mods = 0) {
     return Key::function(number, mods);
 }
+// A character that arrived as its UTF-8 glyph, with modifiers.
+constexpr Key Glyph(std::uint8_t c, std::uint8_t mods = 0) {
+    Key key = Key::glyphOf(c);
+    key.mods = mods;
+    return key;
+}
 constexpr std::uint8_t CtrlAlt = Ctrl | Alt;
 
 // Every key the decoder gives, then what the timeout makes of the rest.
-Keys DecodeAtOnce(std::string_view bytes) {
-    KeyDecoder decoder;
+Keys DecodeAtOnce(std::string_view bytes, const std::vector<TerminfoKey>& terminfo = {}) {
+    KeyDecoder decoder(terminfo);
     decoder.feed(bytes);
     Keys keys;
     while (auto key = decoder.next()) keys.push_back(*key);
@@ -44,8 +50,8 @@ Keys DecodeAtOnce(std::string_view bytes) {
 }
 
 // The same with every byte fed on its own, as a slow link delivers them.
-Keys DecodeByteByByte(std::string_view bytes) {
-    KeyDecoder decoder;
+Keys DecodeByteByByte(std::string_view bytes, const std::vector<TerminfoKey>& terminfo = {}) {
+    KeyDecoder decoder(terminfo);
     Keys keys;
     for (const char b : bytes) {
         decoder.feed(std::string_view(&b, 1));
@@ -69,10 +75,18 @@ const std::vector<Case> kCases = {
     {"\x7f\x08"sv, {Char(8), Char(8)}},
     {"\r\n\t"sv, {Char(13), Char(10), Char(9)}},
     {"\0\x03\x1f"sv, {Char(0), Char(3), Char(31)}},
-    // UTF-8: PC characters are their codes, others and invalid bytes vanish.
-    {"\xc3\xa9"sv, {Char(130)}},
-    {"\xe2\x98\xba\xe2\x8c\x82\xe2\x96\x91"sv, {Char(1), Char(127), Char(176)}},
-    {"\xc2\xa0"sv, {Char(255)}},
+    // UTF-8: PC characters are their codes, typed as glyphs; others and invalid bytes vanish.
+    {"\xc3\xa9"sv, {Glyph(130)}},
+    {"\xe2\x98\xba\xe2\x8c\x82\xe2\x96\x91"sv, {Glyph(1), Glyph(127), Glyph(176)}},
+    {"\xc2\xa0"sv, {Glyph(255)}},
+    // The glyphs of control codes are text, never the control keys: heart 3 (Ctrl+C), note 13
+    // (Enter), left arrow 27 (Esc), male sign 11, inverse bullet 8 (Backspace); the control
+    // bytes themselves are the keys.
+    {"I \xe2\x99\xa5 u"sv, {Char('I'), Char(' '), Glyph(3), Char(' '), Char('u')}},
+    {"\xe2\x99\xaa\xe2\x86\x90\xe2\x99\x82\xe2\x97\x98"sv,
+     {Glyph(13), Glyph(27), Glyph(11), Glyph(8)}},
+    {"\x03\r\x0b\x08"sv, {Char(3), Char(13), Char(11), Char(8)}},
+    {"\x1b\xe2\x99\xa5\x1b[9829u\x1b[9829;3u"sv, {Glyph(3, Alt), Glyph(3), Glyph(3, Alt)}},
     {"\xe2\x82\xac\xf0\x9f\x98\x80x"sv, {Char('x')}},
     {"\xff\x80\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80x"sv, {Char('x')}},
     {"\xc3"
@@ -82,7 +96,7 @@ const std::vector<Case> kCases = {
     // Alt as ESC before a key; Ctrl+Alt+C is Ctrl+Break.
     {"\x1bx"sv, {Char('x', Alt)}},
     {"\x1b\x7f\x1b\r"sv, {Char(8, Alt), Char(13, Alt)}},
-    {"\x1b\xc3\xa9"sv, {Char(130, Alt)}},
+    {"\x1b\xc3\xa9"sv, {Glyph(130, Alt)}},
     {"\x1b\x03"sv, {Named(KeyName::Break)}},
     {"\x1b\x1b[A"sv, {Named(KeyName::Up, Alt)}},
     {"\x1b\x1b[1;5A"sv, {Named(KeyName::Up, CtrlAlt)}},
@@ -95,6 +109,9 @@ const std::vector<Case> kCases = {
     {"\x1b\x1b"sv, {Char(27, Alt)}},
     {"\x1b["sv, {Char('[', Alt)}},
     {"\x1bO"sv, {Char('O', Alt)}},
+    {"\x1b]"sv, {Char(']', Alt)}},
+    {"\x1bP"sv, {Char('P', Alt)}},
+    {"\x1bX"sv, {Char('X', Alt)}},
     {"\x1b[1;5"sv, {}},
     {"\x1b[["sv, {}},
     {"\x1b\xc3"sv, {}},
@@ -150,8 +167,21 @@ const std::vector<Case> kCases = {
     {"\x1b[44;5u\x1b[49;5u"sv, {}},
     {"\x1b[9;2u\x1b[127;5u\x1b[127u\x1b[27u"sv,
      {Named(KeyName::ShiftTab), Char(127), Char(8), Char(27)}},
-    {"\x1b[233u\x1b[8364u\x1b[57399u"sv, {Char(130)}},
+    {"\x1b[233u\x1b[8364u\x1b[57399u"sv, {Glyph(130)}},
     {"\x1b[57362u\x1b[57362;5u"sv, {Named(KeyName::Break), Named(KeyName::Break)}},
+    // st's Insert and Delete while the keypad is not in transmit mode: IRM set and DCH.
+    {"\x1b[4h\x1b[P"sv, {Named(KeyName::Insert), Named(KeyName::Delete)}},
+    {"\x1b[1P\x1b[4l\x1b[41h"sv, {F(1)}},
+    // Control strings (terminal replies) are swallowed whole up to BEL or ST, whatever they
+    // hold; CAN and SUB cancel them; another ESC ends them and starts what follows.
+    {"\x1b]11;rgb:0000/0000/aaaa\x07x"sv, {Char('x')}},
+    {"\x1b]10;rgb:aaaa/aaaa/aaaa\x1b\\\x1b]11;?\x07x"sv, {Char('x')}},
+    {"\x1bP1$r0;1m\x1b\\\x1b_Gi=1;OK\x1b\\\x1b^pm\x1b\\\x1bXsos\x07x"sv, {Char('x')}},
+    {"\x1b]2;\xe2\x99\xa5\r\x03\x7f\x9c\xff title\x07x"sv, {Char('x')}},
+    {"\x1b]11;\x18x\x1bP1\x1ay"sv, {Char('x'), Char('y')}},
+    {"\x1b]11;rgb\x1b[Ax"sv, {Named(KeyName::Up), Char('x')}},
+    {"\x1bPx\x1b"sv, {}},
+    {"\x1b]11;rgb:00"sv, {}},
     // Reports, replies and unknown sequences are swallowed whole.
     {"\x1b[I\x1b[O"sv, {}},
     {"\x1b[<0;10;5M\x1b[<0;10;5m"sv, {}},
@@ -163,7 +193,7 @@ const std::vector<Case> kCases = {
     {"\x1b[1\rx"sv, {Char(13), Char('x')}},
     {"\x1b[1\x1b[A"sv, {Named(KeyName::Up)}},
     {"\x1bO\x1b"sv, {Char(27)}},
-    {"\x1b[1\xc3\xa9"sv, {Char(130)}},
+    {"\x1b[1\xc3\xa9"sv, {Glyph(130)}},
     // A sequence past any sane length is dropped up to its final byte, or up to a byte that
     // breaks it.
     {kOverlong + std::string(100, ';') + "Ax", {Char('x')}},
@@ -187,10 +217,13 @@ TEST(KeyDecoderTest, ReportsBytesThatMayStartASequenceAsIncomplete) {
         std::string bytes;
         bool incomplete;
     } cases[] = {
-        {"", false},        {"a", false},       {"\x1b[A", false},  {"\x1b[I", false},
-        {"\x1b", true},     {"\x1b\x1b", true}, {"\x1b[", true},    {"\x1b[1;", true},
-        {"\x1bO", true},    {"\x1b[[", true},   {"\x1b[M !", true}, {"\xe2\x98", true},
-        {"\x1b\xe2", true}, {"a\x1b", true},    {kOverlong, true},  {"\x1b[I\x1b", true},
+        {"", false},          {"a", false},          {"\x1b[A", false},
+        {"\x1b[I", false},    {"\x1b", true},        {"\x1b\x1b", true},
+        {"\x1b[", true},      {"\x1b[1;", true},     {"\x1bO", true},
+        {"\x1b[[", true},     {"\x1b[M !", true},    {"\xe2\x98", true},
+        {"\x1b\xe2", true},   {"a\x1b", true},       {kOverlong, true},
+        {"\x1b[I\x1b", true}, {"\x1b]", true},       {"\x1bP1", true},
+        {"\x1b]1\x1b", true}, {"\x1b]1\x07", false}, {"\x1bP\x1b\\", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -252,6 +285,62 @@ TEST(KeyDecoderTest, OverlongSequenceIsSkippedAcrossFeedsUntilItsEnd) {
         EXPECT_EQ(decoder.next(), Char('1'));
         EXPECT_EQ(decoder.next(), Char('2'));
     }
+}
+
+// A runaway control string is dropped as it comes: the decoder holds none of it, however much
+// arrives, and reads keys again after its end.
+TEST(KeyDecoderTest, ControlStringIsDroppedAsItComesHoweverLong) {
+    KeyDecoder decoder;
+    decoder.feed("a\x1b]52;c;");
+    EXPECT_EQ(decoder.next(), Char('a'));
+    const std::string body(64 * 1024, 'Q');
+    for (int piece = 0; piece < 64; ++piece) {
+        decoder.feed(body);
+        EXPECT_EQ(decoder.next(), std::nullopt);
+        EXPECT_LE(decoder.heldBytes(), 1u);
+        EXPECT_TRUE(decoder.incomplete());
+    }
+    decoder.feed("\x1b");
+    EXPECT_EQ(decoder.next(), std::nullopt);
+    decoder.feed("\\b");
+    EXPECT_EQ(decoder.next(), Char('b'));
+    EXPECT_FALSE(decoder.incomplete());
+}
+
+// Key strings from a terminfo entry add to the built-in tables: a string the bytes match exactly
+// wins over the built-in reading, the longest match wins, a string that extends a built-in key
+// waits for its end until the timeout, and strings that are no sequence are not taken.
+TEST(KeyDecoderTest, TerminfoKeysAddToTheBuiltInTables) {
+    const std::vector<TerminfoKey> terminfo = {
+        {"\x1b[P", F(1)},                      // a kf1 that is DCH to the built-in tables
+        {"\x1b\t", Named(KeyName::ShiftTab)},  // the Linux console's kcbt
+        {"\x1bx", Named(KeyName::Home)},       // shorter than the next one
+        {"\x1bx5", F(5)},                      // extends Alt+x
+        {"\x08", Named(KeyName::Left)},        // a kcub1 of ^H: Backspace stays Backspace
+        {"\x1b", Named(KeyName::Insert)},      // a lone ESC stays the Esc key
+        {"", Named(KeyName::Delete)},          // absent
+    };
+    const Case cases[] = {
+        {"\x1b[P\x1b[1;2P"sv, {F(1), F(1, Shift)}},
+        {"\x1b\t\t"sv, {Named(KeyName::ShiftTab), Char(9)}},
+        {"\x1bx5\x1bx"sv, {F(5), Named(KeyName::Home)}},
+        {"\x1b\x1bx5"sv, {F(5, Alt)}},
+        {"\x08\x1b"sv, {Char(8), Char(27)}},
+        {"\x1b[2~\x1b[A\x1b[4h"sv,
+         {Named(KeyName::Insert), Named(KeyName::Up), Named(KeyName::Insert)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        EXPECT_EQ(DecodeAtOnce(c.bytes, terminfo), c.keys);
+        EXPECT_EQ(DecodeByteByByte(c.bytes, terminfo), c.keys);
+    }
+
+    KeyDecoder decoder(terminfo);
+    decoder.feed("\x1bx");
+    EXPECT_EQ(decoder.next(), std::nullopt);  // may still become F5
+    EXPECT_TRUE(decoder.incomplete());
+    EXPECT_EQ(decoder.timeout(), Named(KeyName::Home));
+    EXPECT_FALSE(decoder.incomplete());
 }
 
 TEST(KeyDecoderTest, ClearForgetsPartialSequence) {

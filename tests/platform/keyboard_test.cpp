@@ -5,12 +5,14 @@
 #include <pthread.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -48,6 +50,15 @@ class KeyboardTest : public testing::Test {
     void waitUntilArrived() {
         pollfd p{slave_, POLLIN, 0};
         ASSERT_EQ(poll(&p, 1, 2000), 1);
+    }
+    // Waits until `count` bytes typed have reached the slave side, then says how many wait there.
+    int waitUntilWaiting(int count) {
+        int waiting = 0;
+        for (int tries = 0; tries < 400; ++tries) {
+            if (ioctl(slave_, FIONREAD, &waiting) != 0 || waiting >= count) break;
+            std::this_thread::sleep_for(5ms);
+        }
+        return waiting;
     }
     void hangUp() {
         close(master_);
@@ -121,6 +132,51 @@ TEST_F(KeyboardTest, BreakEmptiesTheQueueOfKeysTypedBeforeIt) {
         "d");
     EXPECT_EQ(keyboard.read(), Key::named(KeyName::Break));
     EXPECT_EQ(keyboard.read(), Key::character('d'));
+}
+
+// A paste far larger than the queue is read only as the queue has room: the rest waits in the
+// kernel, and every key still comes, in order.
+TEST_F(KeyboardTest, ReadsAheadOnlyAsTheQueueHasRoom) {
+    constexpr int kTyped = 3000;
+    Keyboard keyboard(slave_);
+    type(std::string(kTyped - 1, 'a') + "z");
+    ASSERT_EQ(waitUntilWaiting(kTyped), kTyped);
+    EXPECT_TRUE(keyboard.keyWaiting());
+    EXPECT_GE(waitUntilWaiting(kTyped), kTyped - 2 * int(Keyboard::kReadAhead));
+    for (int i = 0; i < kTyped - 1; ++i) ASSERT_EQ(keyboard.read(), Key::character('a')) << i;
+    EXPECT_EQ(keyboard.read(), Key::character('z'));
+    EXPECT_FALSE(keyboard.keyWaiting());
+}
+
+// A Ctrl+Break behind more keys than the queue holds still empties the queue of the keys typed
+// before it when it is read; the keys after it stay.
+TEST_F(KeyboardTest, BreakBehindAFullQueueEmptiesIt) {
+    constexpr int kTyped = 2000;
+    Keyboard keyboard(slave_);
+    type(std::string(kTyped, 'a') + "\x1b\x03" + "d");
+    ASSERT_EQ(waitUntilWaiting(kTyped + 3), kTyped + 3);
+    int before = 0;
+    std::optional<Key> key;
+    while ((key = keyboard.read()) == Key::character('a')) ++before;
+    EXPECT_EQ(key, Key::named(KeyName::Break));
+    EXPECT_LT(before, kTyped);
+    EXPECT_EQ(keyboard.read(), Key::character('d'));
+}
+
+// A sequence cut at the edge of what was read waits for its rest in the kernel's queue, however
+// long the reader takes while the queue is full: the Esc timeout strikes only when no byte waits.
+// The first read fills the queue; the second, for the room one key left, ends with the ESC.
+TEST_F(KeyboardTest, SequenceCutByAFullQueueIsNotTimedOut) {
+    const std::string filler(Keyboard::kReadAhead + 63, 'a');
+    Keyboard keyboard(slave_);
+    type(filler + "\x1b[1;5C");
+    ASSERT_EQ(waitUntilWaiting(int(filler.size() + 6)), int(filler.size() + 6));
+    for (std::size_t i = 0; i < filler.size(); ++i) {
+        ASSERT_EQ(keyboard.read(), Key::character('a')) << i;
+        if (i == 1) std::this_thread::sleep_for(80ms);  // longer than the Esc wait
+    }
+    EXPECT_EQ(keyboard.read(), Key::named(KeyName::Right, Ctrl));
+    EXPECT_FALSE(keyboard.keyWaiting());
 }
 
 TEST_F(KeyboardTest, HangUpGivesNothingEveryTime) {
