@@ -1,6 +1,6 @@
 // fakecmd: the terminal becomes a blue PC text screen with a fake command prompt of drive C.
 #include "console/console.h"
-#include "console/runtime.h"
+#include "console/program_end.h"
 #include "console/terminal_host.h"
 #include "console/text_screen.h"
 #include "prompt/prompt.h"
@@ -12,7 +12,6 @@ void RunPrompt() { prompt::PromptLoop(); }
 int main() {
     console::TerminalHost host;
     console::TextScreen screen(host.cols(), host.rows());
-    screen.setRedirected(!host.outputIsConsole());
     console::Console theConsole{screen, host};
     console::InstallConsole(&theConsole);
     console::RunProgram(RunPrompt);

@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "console/runtime.h"
-#include "console/runtime_error.h"
+#include "console/failure.h"
+#include "console/program_end.h"
 #include "fake_host.h"
 
 namespace console {
@@ -22,7 +22,7 @@ class LineInputTest : public ::testing::Test {
     FakeHost& host = fake.host;
     TextScreen& screen = fake.screen;
 
-    void SetUp() override { screen.PrintString(Text("C:\\>"), PrintEnd::None); }
+    void SetUp() override { screen.print("C:\\>", PrintEnd::None); }
 
     Text input() {
         Text value;
@@ -279,8 +279,8 @@ TEST_F(LineInputTest, LineFillingTheRowLeavesAnEmptyRow) {
 }
 
 TEST_F(LineInputTest, LongLineScrollsTheWindowAtTheBottom) {
-    screen.Locate(24, 1);
-    screen.PrintString(Text("C:\\>"), PrintEnd::None);
+    screen.locate(24, 1);
+    screen.print("C:\\>", PrintEnd::None);
     host.typedAhead = false;
     host.type(std::string(100, 'y') + "\r");
     EXPECT_EQ(input().size(), 100u);
@@ -350,23 +350,21 @@ TEST_F(LineInputTest, RedirectedInputEndsOnlyAtCarriageReturn) {
 }
 
 TEST_F(LineInputTest, RedirectedOutputGetsTheTypedLine) {
-    screen.setRedirected(true);
     host.outputConsole = false;
     host.typedAhead = false;
     host.type("dir\r");
     EXPECT_EQ(inputString(), "dir");
-    EXPECT_EQ(screen.takeRedirectedOutput(), "dir\r\n");
+    EXPECT_EQ(fake.console.output.take(), "dir\r\n");
     EXPECT_EQ(fake.row(1), "C:\\>dir");  // echoed on the screen only
     EXPECT_EQ(screen.row(), 2);
 }
 
 TEST_F(LineInputTest, BothRedirectedLeavesTheScreenAlone) {
-    screen.setRedirected(true);
     host.outputConsole = false;
     host.inputConsole = false;
     host.type("dir\r");
     EXPECT_EQ(inputString(), "dir");
-    EXPECT_EQ(host.output + screen.takeRedirectedOutput(), "dir\r\n");
+    EXPECT_EQ(host.output + fake.console.output.take(), "dir\r\n");
     EXPECT_EQ(fake.row(1), "C:\\>");
 }
 
