@@ -2,6 +2,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -76,6 +77,23 @@ class TempTree {
   private:
     std::filesystem::path root_;
 };
+
+// Root, and a kernel that lets a private mount namespace mount a tmpfs.
+inline bool CanMountPrivately() {
+    static const bool able = [] {
+        if (geteuid() != 0) return false;
+        std::string dir =
+            (std::filesystem::temp_directory_path() / "fakecmd-mount-XXXXXX").string();
+        if (mkdtemp(dir.data()) == nullptr) return false;
+        const std::string probe =
+            "unshare -m --propagation private mount -t tmpfs -o size=16k tmpfs " + dir +
+            " >/dev/null 2>&1";
+        const bool mounted = std::system(probe.c_str()) == 0;
+        std::filesystem::remove(dir);
+        return mounted;
+    }();
+    return able;
+}
 
 // The wait before the end discards keys pressed while it starts; press until the program ends.
 inline int PressKeyUntilExit(Session& s) {
