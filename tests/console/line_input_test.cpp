@@ -328,6 +328,27 @@ TEST_F(LineInputTest, BreakGoesAfterTheWholeText) {
     EXPECT_TRUE(host.keys.empty());
 }
 
+// A character that arrived as its UTF-8 glyph is typed and shown as that glyph, whatever its
+// code; only the control bytes themselves act.
+TEST_F(LineInputTest, GlyphKeysAreTypedWhateverTheirCode) {
+    host.typedAhead = false;
+    const std::string codes = {3, 13, 27, 11, 7, 8, 9, 10, 21, 28, 29, 20, '\xfd'};
+    for (char code : codes) host.keys.push_back(Key::glyphOf(static_cast<std::uint8_t>(code)));
+    host.type("\r");
+    EXPECT_EQ(inputString(), codes);
+    EXPECT_EQ(fake.row(1), "C:\\>" + codes);
+    EXPECT_EQ(fake.row(25), "");  // the legend key's code did not toggle the legend
+    EXPECT_EQ(bells(), 0);
+}
+
+TEST_F(LineInputTest, BreakByteStillBreaksAfterAGlyphOfTheSameCode) {
+    host.typedAhead = false;
+    host.keys.push_back(Key::glyphOf(3));
+    host.keys.push_back(Ch(3));
+    EXPECT_THROW(input(), ProgramEnd);
+    EXPECT_EQ(fake.row(1), "C:\\>\x03*Break*");
+}
+
 TEST_F(LineInputTest, CtrlBreakKeyBreaksToo) {
     host.press(KeyName::Break);
     EXPECT_THROW(input(), ProgramEnd);

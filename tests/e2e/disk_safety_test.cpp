@@ -1,6 +1,7 @@
 // A JUNK.FIL that is not a plain writable file of its own (a link, a second name of a file, a
-// file mounted over the name, a directory, a FIFO, a read-only file) stops the fake format at its first step with
-// 75 "Path/File access error", and neither it nor what it points at is touched.
+// file mounted over the name, a directory, a FIFO, a read-only file) stops the fake format at
+// its first step with 75 "Path/File access error", and neither it nor what it points at is
+// touched.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

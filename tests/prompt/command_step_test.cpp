@@ -2,27 +2,19 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "../console/fake_host.h"
 #include "console/failure.h"
 #include "prompt/prompt.h"
+#include "prompt/texts.h"
 
 namespace prompt {
 namespace {
 
 using console::FakeConsole;
 
-const std::vector<std::string> kListing = {
-    "",
-    " Volume in Drive C is MEMOREX AT",
-    " Directory of  C:\\",
-    "",
-    "CONFIG   SYS       45   1-10-90   3:11p",
-    "AUTOEXEC BAT       78   1-10-90   4:51p",
-    "COMMAND  COM    25276   7-24-87  12:00a",
-    "        3 File(s)  20104673 bytes free",
-    "",
-};
+const std::vector<std::string> kListing(std::begin(kDirListing), std::end(kDirListing));
 
 // Runs one command line typed after the prompt on row 1 and gives back rows 1 to 14.
 std::vector<std::string> Answer(const std::string& typed) {
