@@ -26,7 +26,7 @@ ErrorTrap::ErrorTrap() {
 ErrorTrap::~ErrorTrap() {
     State().trap = false;
 }
-bool ErrorTrap::IsSet() {
+bool ErrorTrap::isSet() {
     return State().trap;
 }
 

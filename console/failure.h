@@ -27,7 +27,7 @@ class ErrorTrap {
     ErrorTrap(const ErrorTrap&) = delete;
     ErrorTrap& operator=(const ErrorTrap&) = delete;
 
-    static bool IsSet();
+    static bool isSet();
 };
 
 // Each service that the fake prompt calls notes where it was called from, as the first thing it

@@ -78,8 +78,8 @@ class LineEditor {
     };
     static const ActionRow kActions[];
 
-    static Action Classify(const Key& key);
-    static const ActionRow& RowOf(Action action);
+    static Action classify(const Key& key);
+    static const ActionRow& rowOf(Action action);
 
     std::optional<Key> nextKey();
     void typeCharacter(std::uint8_t code);
@@ -153,7 +153,7 @@ const LineEditor::ActionRow LineEditor::kActions[] = {
     {Action::Ignore, false, &LineEditor::ignore},
 };
 
-const LineEditor::ActionRow& LineEditor::RowOf(Action action) {
+const LineEditor::ActionRow& LineEditor::rowOf(Action action) {
     for (const ActionRow& row : kActions)
         if (row.action == action) return row;
     return kActions[0];
@@ -161,7 +161,7 @@ const LineEditor::ActionRow& LineEditor::RowOf(Action action) {
 
 // What each character key does. A character that arrived as its glyph is typed whatever its
 // code; of the control bytes, those not listed are typed and shown as their glyphs.
-LineEditor::Action LineEditor::Classify(const Key& key) {
+LineEditor::Action LineEditor::classify(const Key& key) {
     using A = Action;
     if (key.name == KeyName::Char) {
         if (key.glyph) return A::Type;
@@ -250,13 +250,13 @@ Text LineEditor::read() {
             moveTo(text_.size());
             RuntimeError(kInputPastEndOfFile);
         }
-        Action action = Classify(*key);
+        Action action = classify(*key);
         if (action == Action::Type) {
             typeCharacter(key->ch);
             continue;
         }
         commitPending();
-        const ActionRow& row = RowOf(action);
+        const ActionRow& row = rowOf(action);
         if (row.leavesInsertMode) insert_ = false;
         (this->*row.handler)();
         if (action == Action::EndLine) {

@@ -142,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             console::Text value;
             console::InputLine(console::Text(""), value);
             FUZZ_CHECK(value.size() <= kMaxValue);
-            FUZZ_CHECK(!console::ErrorTrap::IsSet());
+            FUZZ_CHECK(!console::ErrorTrap::isSet());
             if (host.inputConsole || host.outputConsole) FUZZ_CHECK(screen.col() == 1);
         }
     } catch (const console::RunTimeFailure& failure) {
