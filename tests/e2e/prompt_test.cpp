@@ -15,7 +15,7 @@ namespace {
 constexpr int kLightGrey = 7, kBlue = 1;
 
 const std::vector<std::string> kListing(std::begin(prompt::kDirListing),
-                                         std::end(prompt::kDirListing));
+                                        std::end(prompt::kDirListing));
 
 const std::vector<std::string> kBadCommand = {"", "Bad command or file name", ""};
 
