@@ -50,8 +50,9 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
     return RetryOnInterrupt([&] { return ::open(path, flags, mode); });
 }
 
-// Opening for writing never follows a link, never waits for a reader or a carrier, and never
-// makes a terminal the controlling one.
+// Opening for writing never waits for a reader or a carrier and never makes a terminal the
+// controlling one. By name it never follows a link either; through /proc/self/fd it must, as
+// that link is the way to the pinned file.
 constexpr int kWriteFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // Why a file of this kind may not be opened for writing, or 0 when it may. A second name for
@@ -108,9 +109,9 @@ int OpenedRefusal(int fd, const struct stat& checked) {
     return SameFile(checked, opened) ? 0 : EBUSY;
 }
 
-// Opens for writing the file that `checked` describes through `path`, and checks what it got.
-OpenResult OpenChecked(const char* path, const struct stat& checked) {
-    int fd = OpenRetrying(path, kWriteFlags);
+// Opens `path` for writing with `flags`, and checks that it got the file `checked` describes.
+OpenResult OpenChecked(const char* path, int flags, const struct stat& checked) {
+    int fd = OpenRetrying(path, flags);
     if (fd < 0) return {-1, errno};
     if (int refusal = OpenedRefusal(fd, checked)) {
         ::close(fd);
@@ -128,7 +129,7 @@ OpenResult OpenByName(const char* path) {
     if (int refusal = WriteRefusal(named)) return {-1, refusal};
     if (MountedOver(named, MountId(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW), DirectoryOf(path)))
         return {-1, EXDEV};
-    return OpenChecked(path, named);
+    return OpenChecked(path, kWriteFlags | O_NOFOLLOW, named);
 }
 
 #ifndef __EMSCRIPTEN__
@@ -149,7 +150,7 @@ std::optional<OpenResult> OpenPinned(const char* path) {
     }
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", pinned);
-    OpenResult opened = OpenChecked(self, file);
+    OpenResult opened = OpenChecked(self, kWriteFlags, file);
     ::close(pinned);
     if (opened.error == ENOENT) return std::nullopt;
     return opened;
@@ -164,8 +165,9 @@ DirectoryResult CurrentDirectory() {
     return {buffer, 0};
 }
 
-// The browser edition's file system has no devices, links that matter or /proc: there the
-// check by name is all there is. Elsewhere a missing /proc falls back to it too.
+// The browser edition compiles this file too; its file system has no devices and no /proc, so
+// there the check by name is all there is. Elsewhere a /proc that is not mounted falls back to
+// it as well.
 OpenResult OpenForWriting(const char* path) {
 #ifndef __EMSCRIPTEN__
     if (std::optional<OpenResult> pinned = OpenPinned(path)) return *pinned;

@@ -145,7 +145,13 @@ INSTANTIATE_TEST_SUITE_P(
                                WriteFile(root / "victim.txt", "precious\n");
                                WriteFile(work / "JUNK.FIL", "");
                            },
-                           "mount --bind ../victim.txt JUNK.FIL"}),
+                           "mount --bind ../victim.txt JUNK.FIL"},
+                      Case{"HardLinkWithoutProc",  // refused by the check by name as well
+                           [](const fs::path& work, const fs::path& root) {
+                               WriteFile(root / "victim.txt", "precious\n");
+                               fs::create_hard_link(root / "victim.txt", work / "JUNK.FIL");
+                           },
+                           "umount -l /proc"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
