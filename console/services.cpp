@@ -25,10 +25,9 @@ namespace console {
     TheConsole().print(text.view(), end);
 }
 
-// The number text and the one blank that follows every number.
 [[gnu::noinline]] void PrintSingle(float value, PrintEnd end) {
     NoteCallSite(__builtin_return_address(0));
-    TheConsole().print(NumberText(value) + ' ', end);
+    TheConsole().print(NumberItem(value), end);
 }
 
 [[gnu::noinline]] void Locate(int row, int col) {

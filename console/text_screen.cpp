@@ -5,7 +5,6 @@
 
 #include "console/failure.h"
 #include "console/messages.h"
-#include "console/number_text.h"
 #include "platform/control_codes.h"
 
 namespace console {
@@ -66,10 +65,6 @@ void TextScreen::print(std::string_view text, PrintEnd end) {
     if (StartsNewRow(text.size(), col_, width_)) nextLine();
     for (char c : text) putChar(static_cast<std::uint8_t>(c));
     if (end == PrintEnd::NewLine) nextLine();
-}
-
-void TextScreen::printNumber(float value, PrintEnd end) {
-    print(NumberText(value) + ' ', end);
 }
 
 void TextScreen::locate(int row, int col) {

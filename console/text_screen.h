@@ -21,7 +21,6 @@ class TextScreen {
                   std::optional<int> border = std::nullopt);
     void clearScreen();
     void print(std::string_view text, PrintEnd end);
-    void printNumber(float value, PrintEnd end);
     void locate(int row, int col);
     int cursorRow() const;
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/failure.h"
+#include "console/number_text.h"
 #include "console/plain_output.h"
 
 namespace console {
@@ -107,21 +108,21 @@ TEST_F(TextScreenTest, NumbersAtTheCounterColumns) {
     screen.locate(8, 11);
     print("X");
     screen.locate(8, 6);
-    screen.printNumber(619, PrintEnd::None);
+    screen.print(NumberItem(619), PrintEnd::None);
     EXPECT_EQ(screen.cell(8, 6).ch, ' ');
     EXPECT_EQ(rowText(8).substr(5, 6), " 619 X");
     EXPECT_EQ(screen.col(), 11);
     screen.locate(8, 20);
-    screen.printNumber(4, PrintEnd::None);
+    screen.print(NumberItem(4), PrintEnd::None);
     EXPECT_EQ(screen.col(), 23);
 }
 
 TEST_F(TextScreenTest, NumbersFollowTheFitRule) {
     screen.locate(2, 77);
-    screen.printNumber(619, PrintEnd::None);  // five cells, four left
+    screen.print(NumberItem(619), PrintEnd::None);  // five cells, four left
     EXPECT_EQ(rowText(3), " 619");
     screen.locate(5, 76);
-    screen.printNumber(619, PrintEnd::None);  // fits exactly
+    screen.print(NumberItem(619), PrintEnd::None);  // fits exactly
     EXPECT_EQ(screen.row(), 5);
     EXPECT_EQ(screen.col(), 81);
 }
@@ -249,7 +250,7 @@ TEST(TextScreenRandom, NeverLeavesTheGrid) {
                     screen.locate(static_cast<int>(random() % 7) - 2,
                                   static_cast<int>(random() % (size + 4)) - 2);
                 if (what == 3)
-                    screen.printNumber(static_cast<float>(random()) / 7.f, PrintEnd::None);
+                    screen.print(NumberItem(static_cast<float>(random()) / 7.f), PrintEnd::None);
                 if (what == 4) {
                     if (random() % 20 == 0) plain.begin(screen);
                     plain.write(screen, std::string(1, static_cast<char>(random() % 256)));
