@@ -31,6 +31,7 @@ struct Case {
     std::function<void(const fs::path& work, const fs::path& root)> setUp;
     // Shell commands run in work, in a private mount namespace, just before the program.
     const char* mountSetup = nullptr;
+    bool withoutProc = false;  // the commands take /proc away
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -63,6 +64,8 @@ TEST_P(DiskSafety, RefusesAtTheFirstStepAndTouchesNothing) {
     if (GetParam().mountSetup != nullptr && !CanMountPrivately()) {
         GTEST_SKIP() << "needs root and a kernel that mounts in a private namespace";
     }
+    if (GetParam().withoutProc && !RunsWithoutProc())
+        GTEST_SKIP() << "a sanitized build needs /proc";
     const fs::path work = root_ / "work";
     GetParam().setUp(work, root_);
     const std::string before = Snapshot(root_);
@@ -151,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                                WriteFile(root / "victim.txt", "precious\n");
                                fs::create_hard_link(root / "victim.txt", work / "JUNK.FIL");
                            },
-                           "umount -l /proc"}),
+                           "umount -l /proc", true}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -95,6 +95,18 @@ inline bool CanMountPrivately() {
     return able;
 }
 
+// Whether the program can run without /proc: the sanitizers' runtime reads it at start.
+inline bool RunsWithoutProc() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#endif
+#endif
+    return true;
+}
+
 // The wait before the end discards keys pressed while it starts; press until the program ends.
 inline int PressKeyUntilExit(Session& s) {
     for (int attempt = 0; attempt < 10; ++attempt) {

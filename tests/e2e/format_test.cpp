@@ -238,6 +238,7 @@ using FormatWithoutProc = FormatFixture;
 
 TEST_F(FormatWithoutProc, LeavesAnEmptyJunkFile) {
     if (!CanMountPrivately()) GTEST_SKIP() << "needs root and a private mount namespace";
+    if (!RunsWithoutProc()) GTEST_SKIP() << "a sanitized build needs /proc";
     WriteFile(junk(), std::string(1000, 'x'));
     Options without = options();
     without.argv = {"unshare",
