@@ -40,6 +40,114 @@ bool IsLetterOrDigitRowKey(std::uint8_t c) {
     return IsWordChar(c) || c == '-' || c == '=';
 }
 
+// What the editor does with a key.
+enum class Action : std::uint8_t {
+    Type,  // the character goes into the text
+    WordLeft,
+    Break,
+    EraseToEnd,
+    WordRight,
+    EndInsertMode,  // nothing but what every move does first: insert mode goes off
+    Home,
+    EndLine,  // Enter
+    End,
+    EraseAll,
+    Right,
+    Left,
+    Backspace,
+    Tab,
+    ToggleInsert,
+    Legend,
+    Delete,
+    Bell,
+    Ignore,
+};
+
+// The control bytes that act; every other code below 32 is typed and shown as its glyph.
+struct ControlKey {
+    std::uint8_t code;
+    Action action;
+};
+constexpr ControlKey kControlKeys[] = {
+    {kNul, Action::Bell},
+    {kCtrlB, Action::WordLeft},
+    {kCtrlC, Action::Break},
+    {kCtrlE, Action::EraseToEnd},
+    {kCtrlF, Action::WordRight},
+    {kBell, Action::Bell},
+    {kBackspace, Action::Backspace},
+    {kTab, Action::Tab},
+    {kLineFeed, Action::EndInsertMode},
+    {kHome, Action::Home},
+    {kFormFeed, Action::Bell},
+    {kCarriageReturn, Action::EndLine},
+    {kCtrlN, Action::End},
+    {kCtrlR, Action::ToggleInsert},
+    {kCtrlT, Action::Legend},
+    {kCtrlU, Action::EraseAll},
+    {kEscape, Action::EraseAll},
+    {kCursorRight, Action::Right},
+    {kCursorLeft, Action::Left},
+    {kCursorUp, Action::Bell},
+    {kCursorDown, Action::Bell},
+};
+
+// The keys without a character, alone or with Ctrl.
+struct NamedKey {
+    KeyName name;
+    bool ctrl;
+    Action action;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {KeyName::Left, true, Action::WordLeft},
+    {KeyName::Right, true, Action::WordRight},
+    {KeyName::End, true, Action::EraseToEnd},
+    {KeyName::Home, true, Action::Bell},
+    {KeyName::PageUp, true, Action::Bell},
+    {KeyName::PageDown, true, Action::Bell},
+    {KeyName::Enter, true, Action::EndInsertMode},
+    {KeyName::Left, false, Action::Left},
+    {KeyName::Right, false, Action::Right},
+    {KeyName::Home, false, Action::Home},
+    {KeyName::End, false, Action::End},
+    {KeyName::Insert, false, Action::ToggleInsert},
+    {KeyName::Delete, false, Action::Delete},
+    {KeyName::Up, false, Action::Bell},
+    {KeyName::Down, false, Action::Bell},
+    {KeyName::PageUp, false, Action::Bell},
+    {KeyName::PageDown, false, Action::Bell},
+    {KeyName::ShiftTab, false, Action::Bell},
+    {KeyName::Break, false, Action::Break},
+};
+
+// A character that arrived as its glyph is typed whatever its code; with Alt, the keys of the
+// letter and digit rows sound the bell and the others do nothing.
+Action CharacterAction(const Key& key) {
+    if (key.glyph) return Action::Type;
+    if (key.mods & platform::Alt)
+        return IsLetterOrDigitRowKey(key.ch) ? Action::Bell : Action::Ignore;
+    for (const ControlKey& control : kControlKeys)
+        if (control.code == key.ch) return control.action;
+    return key.ch == kIgnoredCharacter ? Action::Ignore : Action::Type;
+}
+
+// The function keys sound the bell with a modifier only; Alt with any other key does nothing,
+// and Ctrl+Break is the break however it comes.
+Action NamedAction(const Key& key) {
+    if (key.name == KeyName::Function) return key.mods ? Action::Bell : Action::Ignore;
+    if (key.mods & platform::Alt) return Action::Ignore;
+    bool ctrl = key.mods & platform::Ctrl;
+    for (const NamedKey& named : kNamedKeys) {
+        if (named.name == key.name && (named.ctrl == ctrl || key.name == KeyName::Break))
+            return named.action;
+    }
+    return Action::Ignore;
+}
+
+Action ActionOf(const Key& key) {
+    return key.name == KeyName::Char ? CharacterAction(key) : NamedAction(key);
+}
+
 // The state of one line being read.
 class LineEditor {
   public:
@@ -50,27 +158,6 @@ class LineEditor {
     Text read();
 
   private:
-    enum class Action : std::uint8_t {
-        Type,  // the character goes into the text
-        WordLeft,
-        Break,
-        EraseToEnd,
-        WordRight,
-        EndInsertMode,  // nothing but what every move does first: insert mode goes off
-        Home,
-        EndLine,  // Enter
-        End,
-        EraseAll,
-        Right,
-        Left,
-        Backspace,
-        Tab,
-        ToggleInsert,
-        Legend,
-        Delete,
-        Bell,
-        Ignore,
-    };
     struct ActionRow {
         Action action;
         bool leavesInsertMode;
@@ -78,7 +165,6 @@ class LineEditor {
     };
     static const ActionRow kActions[];
 
-    static Action classify(const Key& key);
     static const ActionRow& rowOf(Action action);
 
     std::optional<Key> nextKey();
@@ -159,81 +245,6 @@ const LineEditor::ActionRow& LineEditor::rowOf(Action action) {
     return kActions[0];
 }
 
-// What each character key does. A character that arrived as its glyph is typed whatever its
-// code; of the control bytes, those not listed are typed and shown as their glyphs.
-LineEditor::Action LineEditor::classify(const Key& key) {
-    using A = Action;
-    if (key.name == KeyName::Char) {
-        if (key.glyph) return A::Type;
-        if (key.mods & platform::Alt) return IsLetterOrDigitRowKey(key.ch) ? A::Bell : A::Ignore;
-        struct Control {
-            std::uint8_t code;
-            A action;
-        };
-        static constexpr Control kControls[] = {
-            {kNul, A::Bell},
-            {kCtrlB, A::WordLeft},
-            {kCtrlC, A::Break},
-            {kCtrlE, A::EraseToEnd},
-            {kCtrlF, A::WordRight},
-            {kBell, A::Bell},
-            {kBackspace, A::Backspace},
-            {kTab, A::Tab},
-            {kLineFeed, A::EndInsertMode},
-            {kHome, A::Home},
-            {kFormFeed, A::Bell},
-            {kCarriageReturn, A::EndLine},
-            {kCtrlN, A::End},
-            {kCtrlR, A::ToggleInsert},
-            {kCtrlT, A::Legend},
-            {kCtrlU, A::EraseAll},
-            {kEscape, A::EraseAll},
-            {kCursorRight, A::Right},
-            {kCursorLeft, A::Left},
-            {kCursorUp, A::Bell},
-            {kCursorDown, A::Bell},
-        };
-        for (const Control& control : kControls)
-            if (control.code == key.ch) return control.action;
-        return key.ch == kIgnoredCharacter ? A::Ignore : A::Type;
-    }
-
-    bool ctrl = key.mods & platform::Ctrl;
-    bool alt = key.mods & platform::Alt;
-    if (key.name == KeyName::Function) return key.mods ? A::Bell : A::Ignore;
-    if (alt) return A::Ignore;
-    struct Named {
-        KeyName name;
-        bool ctrl;
-        A action;
-    };
-    static constexpr Named kNamed[] = {
-        {KeyName::Left, true, A::WordLeft},
-        {KeyName::Right, true, A::WordRight},
-        {KeyName::End, true, A::EraseToEnd},
-        {KeyName::Home, true, A::Bell},
-        {KeyName::PageUp, true, A::Bell},
-        {KeyName::PageDown, true, A::Bell},
-        {KeyName::Enter, true, A::EndInsertMode},
-        {KeyName::Left, false, A::Left},
-        {KeyName::Right, false, A::Right},
-        {KeyName::Home, false, A::Home},
-        {KeyName::End, false, A::End},
-        {KeyName::Insert, false, A::ToggleInsert},
-        {KeyName::Delete, false, A::Delete},
-        {KeyName::Up, false, A::Bell},
-        {KeyName::Down, false, A::Bell},
-        {KeyName::PageUp, false, A::Bell},
-        {KeyName::PageDown, false, A::Bell},
-        {KeyName::ShiftTab, false, A::Bell},
-        {KeyName::Break, false, A::Break},
-    };
-    for (const Named& n : kNamed) {
-        if (n.name == key.name && (n.ctrl == ctrl || key.name == KeyName::Break)) return n.action;
-    }
-    return A::Ignore;
-}
-
 LineEditor::LineEditor(Console& console)
     : console_(console),
       screen_(console.screen),
@@ -250,7 +261,7 @@ Text LineEditor::read() {
             moveTo(text_.size());
             RuntimeError(kInputPastEndOfFile);
         }
-        Action action = classify(*key);
+        Action action = ActionOf(*key);
         if (action == Action::Type) {
             typeCharacter(key->ch);
             continue;
