@@ -1,7 +1,7 @@
 // fakecmd: the terminal becomes a blue PC text screen with a fake command prompt of drive C.
 #include "command_line.h"
 #include "console/console.h"
-#include "console/runtime.h"
+#include "console/program_end.h"
 #include "console/terminal_host.h"
 #include "console/text_screen.h"
 #include "prompt/prompt.h"
@@ -14,7 +14,6 @@ int main(int argc, char** argv) {
     if (std::optional<int> status = HandleCommandLine(argc, argv)) return *status;
     console::TerminalHost host;
     console::TextScreen screen(host.cols(), host.rows());
-    screen.setRedirected(!host.outputIsConsole());
     console::Console theConsole{screen, host};
     console::InstallConsole(&theConsole);
     console::RunProgram(RunPrompt);

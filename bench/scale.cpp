@@ -16,6 +16,7 @@
 
 #include "bench/child.h"
 #include "bench/results.h"
+#include "prompt/texts.h"
 
 namespace {
 
@@ -24,17 +25,6 @@ constexpr int kSizes[] = {10000, 100000};
 // The fixed texts, as the user sees them.
 constexpr const char* kPrompt = "C:\\>";
 constexpr const char* kEnd = "\r\n";
-constexpr const char* kDirListing[] = {
-    "",
-    " Volume in Drive C is MEMOREX AT",
-    " Directory of  C:\\",
-    "",
-    "CONFIG   SYS       45   1-10-90   3:11p",
-    "AUTOEXEC BAT       78   1-10-90   4:51p",
-    "COMMAND  COM    25276   7-24-87  12:00a",
-    "        3 File(s)  20104673 bytes free",
-    "",
-};
 constexpr const char* kBad = "Bad command or file name";
 // The end of the input is run-time error 62, reported with the address of the failing call.
 const std::regex kEndReport(
@@ -49,7 +39,7 @@ std::string AnswerTo(const std::string& line) {
     for (char c : line.substr(0, 3)) head.push_back(static_cast<char>(std::toupper(c)));
     std::string answer;
     if (head == "DIR") {
-        for (const char* text : kDirListing) answer += std::string(text) + kEnd;
+        for (std::string_view text : prompt::kDirListing) answer += std::string(text) + kEnd;
     } else if (head == "CLS") {
         answer = std::string(kEnd) + kEnd;
     } else {

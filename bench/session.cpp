@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "console/console.h"
-#include "console/runtime_error.h"
+#include "console/failure.h"
 #include "console/services.h"
 #include "console/text_screen.h"
 #include "prompt/prompt.h"

@@ -6,69 +6,53 @@
 #include <string>
 #include <string_view>
 
-#include "console/runtime_error.h"
+#include "console/failure.h"
+#include "console/messages.h"
+#include "platform/control_codes.h"
 #include "platform/files.h"
 
 namespace console {
 namespace {
 
-// The run-time errors that the channels raise.
-enum Failure : int {
-    kOutOfMemory = 7,
-    kBadFileNameOrNumber = 52,
-    kFileAlreadyOpen = 55,
-    kDeviceIoError = 57,
-    kDiskFull = 61,
-    kBadFileName = 64,
-    kTooManyFiles = 67,
-    kDeviceUnavailable = 68,
-    kPermissionDenied = 70,
-    kPathFileAccessError = 75,
-    kPathNotFound = 76,
-};
-
-// Where a host error arose: at the open of an existing file, at the create of a new one, or in
-// the work on the open file (cut, write, fsync, close).
-enum class Stage { Open, Create, Write };
+// Where a host error arose: at the open or create of the file, or in the work on the open file
+// (cut, write, fsync, close).
+enum class Stage { Open, Write };
 
 struct HostError {
     int error;
     int atOpen;
-    int atCreate;
     int atWrite;
 };
 
-// Host errors onto run-time errors; any error not listed is 75 "Path/File access error".
+// Host errors onto run-time errors; any error not listed is "Path/File access error", among
+// them a file that another name shares (EMLINK) or that is mounted over the name (EXDEV).
 constexpr HostError kHostErrors[] = {
-    {ENOENT, kPathNotFound, kPathNotFound, kPathFileAccessError},
-    {ENOTDIR, kPathNotFound, kPathNotFound, kPathFileAccessError},
-    {EACCES, kPathFileAccessError, kPathFileAccessError, kPathFileAccessError},
-    {EPERM, kPathFileAccessError, kPathFileAccessError, kPathFileAccessError},
-    {EISDIR, kPathFileAccessError, kPathFileAccessError, kPathFileAccessError},
-    {ELOOP, kPathFileAccessError, kPathFileAccessError, kPathFileAccessError},
-    {ENXIO, kPathFileAccessError, kPathFileAccessError, kPathFileAccessError},
-    {EROFS, kPermissionDenied, kPermissionDenied, kPermissionDenied},
-    {EBUSY, kPermissionDenied, kPermissionDenied, kPermissionDenied},
-    {ETXTBSY, kPermissionDenied, kPermissionDenied, kPermissionDenied},
-    {EAGAIN, kPermissionDenied, kPermissionDenied, kPermissionDenied},  // also EWOULDBLOCK
-    {EMFILE, kTooManyFiles, kTooManyFiles, kTooManyFiles},
-    {ENFILE, kTooManyFiles, kTooManyFiles, kTooManyFiles},
-    {ENOSPC, kTooManyFiles, kTooManyFiles, kDiskFull},
-    {EDQUOT, kTooManyFiles, kTooManyFiles, kDiskFull},
-    {EFBIG, kPathFileAccessError, kPathFileAccessError, kDiskFull},
-    {EIO, kDeviceIoError, kDeviceIoError, kDeviceIoError},
-    {ENAMETOOLONG, kBadFileName, kBadFileName, kBadFileName},
-    {ENOMEM, kOutOfMemory, kOutOfMemory, kOutOfMemory},
+    {ENOENT, kPathNotFound, kPathFileAccessError},
+    {ENOTDIR, kPathNotFound, kPathFileAccessError},
+    {EACCES, kPathFileAccessError, kPathFileAccessError},
+    {EPERM, kPathFileAccessError, kPathFileAccessError},
+    {EISDIR, kPathFileAccessError, kPathFileAccessError},
+    {ELOOP, kPathFileAccessError, kPathFileAccessError},
+    {ENXIO, kPathFileAccessError, kPathFileAccessError},
+    {EROFS, kPermissionDenied, kPermissionDenied},
+    {EBUSY, kPermissionDenied, kPermissionDenied},
+    {ETXTBSY, kPermissionDenied, kPermissionDenied},
+    {EAGAIN, kPermissionDenied, kPermissionDenied},  // also EWOULDBLOCK
+    {EMFILE, kTooManyFiles, kTooManyFiles},
+    {ENFILE, kTooManyFiles, kTooManyFiles},
+    {ENOSPC, kTooManyFiles, kDiskFull},
+    {EDQUOT, kTooManyFiles, kDiskFull},
+    {EFBIG, kPathFileAccessError, kDiskFull},
+    {EIO, kDeviceIoError, kDeviceIoError},
+    {ENAMETOOLONG, kBadFileName, kBadFileName},
+    {ENOMEM, kOutOfMemory, kOutOfMemory},
 };
 
 // The run-time error for host error `error` (0 for none).
 int FailureFor(int error, Stage stage) {
     if (error == 0) return 0;
-    for (const HostError& row : kHostErrors) {
-        if (row.error != error) continue;
-        if (stage == Stage::Open) return row.atOpen;
-        return stage == Stage::Create ? row.atCreate : row.atWrite;
-    }
+    for (const HostError& row : kHostErrors)
+        if (row.error == error) return stage == Stage::Open ? row.atOpen : row.atWrite;
     return kPathFileAccessError;
 }
 
@@ -147,7 +131,7 @@ int OpenOrCreate(const std::string& fileName) {
     if (opened.error == ENOENT) {
         // EEXIST: the file appeared in between; the open that follows checks it like any other.
         int created = platform::CreateExclusive(fileName.c_str());
-        if (created != 0 && created != EEXIST) RuntimeError(FailureFor(created, Stage::Create));
+        if (created != 0 && created != EEXIST) RuntimeError(FailureFor(created, Stage::Open));
         opened = platform::OpenForWriting(fileName.c_str());
     }
     if (opened.error != 0) RuntimeError(FailureFor(opened.error, Stage::Open));
@@ -164,9 +148,17 @@ struct ChannelTable::Channel {
     bool emptyOnFirstFlush = true;  // the file still holds what it held before the open
 
     // Empties the file at the first flush, then writes the buffer in one write. Gives back 0 or
-    // the run-time error of the failure; a short write is 61 "Disk full". The flag goes only
-    // once the cut has worked, so that no later flush writes over the old bytes uncut.
-    int WriteOut() {
+    // the run-time error of the failure; a short write is "Disk full". The flag goes only once
+    // the cut has worked, so that no later flush writes over the old bytes uncut.
+    int writeOut() {
+        int failure = tryWriteOut();
+        // Part of a line end, or of any text, is worse than none: after a failed or short
+        // write the file is emptied again before the failure is reported.
+        if (failure != 0 && !emptyOnFirstFlush) platform::Empty(fd);
+        return failure;
+    }
+
+    int tryWriteOut() {
         if (emptyOnFirstFlush) {
             if (int error = platform::CutAtCurrentPosition(fd)) {
                 return FailureFor(error, Stage::Write);
@@ -191,7 +183,7 @@ ChannelTable::~ChannelTable() {
 
 // The checks run in this order: the name and its full path, the number, the channel already
 // open, the device, the path held by another channel; only then is the file system touched.
-void ChannelTable::Open(const Text& name, int channel) {
+void ChannelTable::open(const Text& name, int channel) {
     try {
         std::string_view given = name.view();
         if (given.empty()) RuntimeError(kBadFileNameOrNumber);
@@ -214,49 +206,49 @@ void ChannelTable::Open(const Text& name, int channel) {
     }
 }
 
-void ChannelTable::Print(int channel, const Text& text) {
-    if (!IsOpen(channel)) RuntimeError(kBadFileNameOrNumber);
+void ChannelTable::print(int channel, const Text& text) {
+    if (!isOpen(channel)) RuntimeError(kBadFileNameOrNumber);
     Channel& open = *channels_[channel];
-    for (std::size_t i = 0; i < text.size(); ++i) Put(open, channel, text[i]);
-    Put(open, channel, 0x0D);
-    Put(open, channel, 0x0A);
+    for (std::size_t i = 0; i < text.size(); ++i) put(open, channel, text[i]);
+    put(open, channel, platform::code::kCarriageReturn);
+    put(open, channel, platform::code::kLineFeed);
 }
 
-void ChannelTable::Put(Channel& open, int channel, std::uint8_t byte) {
-    if (open.count == kChannelBufferSize) Flush(open, channel);
+void ChannelTable::put(Channel& open, int channel, std::uint8_t byte) {
+    if (open.count == kChannelBufferSize) flush(open, channel);
     open.buffer[open.count++] = byte;
 }
 
 // A full disk closes the channel before the error is raised; any other failure leaves it open
 // with its bytes, for the close to try again.
-void ChannelTable::Flush(Channel& open, int channel) {
-    int failure = open.WriteOut();
+void ChannelTable::flush(Channel& open, int channel) {
+    int failure = open.writeOut();
     if (failure == 0) return;
-    if (failure == kDiskFull) Release(channel);
+    if (failure == kDiskFull) release(channel);
     RuntimeError(failure);
 }
 
 // The channel is closed and free before any failure is raised.
-void ChannelTable::Close(int channel) {
-    if (!IsOpen(channel)) return;
+void ChannelTable::close(int channel) {
+    if (!isOpen(channel)) return;
     Channel& open = *channels_[channel];
-    int failure = open.WriteOut();
+    int failure = open.writeOut();
     if (failure == 0) failure = FailureFor(platform::Sync(open.fd), Stage::Write);
-    int closeError = Release(channel);
+    int closeError = release(channel);
     if (failure == 0) failure = FailureFor(closeError, Stage::Write);
     if (failure != 0) RuntimeError(failure);
 }
 
-void ChannelTable::CloseAll() {
-    for (int channel = 1; channel <= kChannelCount; ++channel) Close(channel);
+void ChannelTable::closeAll() {
+    for (int channel = 1; channel <= kChannelCount; ++channel) close(channel);
 }
 
-bool ChannelTable::IsOpen(int channel) const {
+bool ChannelTable::isOpen(int channel) const {
     return channel >= 1 && channel <= kChannelCount && channels_[channel] != nullptr;
 }
 
 // Closes the file and frees the number; gives back the errno of the close.
-int ChannelTable::Release(int channel) {
+int ChannelTable::release(int channel) {
     std::unique_ptr<Channel> open = std::move(channels_[channel]);
     return platform::Close(open->fd);
 }
@@ -272,26 +264,26 @@ ChannelTable& ProgramChannels() {
 
 [[gnu::noinline]] void OpenForOutput(const Text& name, int channel) {
     NoteCallSite(__builtin_return_address(0));
-    ProgramChannels().Open(name, channel);
+    ProgramChannels().open(name, channel);
 }
 
 [[gnu::noinline]] void PrintToChannel(int channel, const Text& text) {
     NoteCallSite(__builtin_return_address(0));
-    ProgramChannels().Print(channel, text);
+    ProgramChannels().print(channel, text);
 }
 
 [[gnu::noinline]] void CloseChannel(int channel) {
     NoteCallSite(__builtin_return_address(0));
-    ProgramChannels().Close(channel);
+    ProgramChannels().close(channel);
 }
 
 [[gnu::noinline]] void CloseAllChannels() {
     NoteCallSite(__builtin_return_address(0));
-    ProgramChannels().CloseAll();
+    ProgramChannels().closeAll();
 }
 
 bool ChannelOpen(int channel) {
-    return ProgramChannels().IsOpen(channel);
+    return ProgramChannels().isOpen(channel);
 }
 
 }  // namespace console

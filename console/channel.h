@@ -27,23 +27,23 @@ class ChannelTable {
 
     // Attaches the file `name` in the current directory to `channel`, creating it empty when
     // it is absent. An existing file keeps its contents until the first flush empties it.
-    void Open(const Text& name, int channel);
+    void open(const Text& name, int channel);
     // Puts the bytes of `text` and the line end 0x0D 0x0A into the channel's buffer, writing
     // the buffer out each time it is full before a byte goes in.
-    void Print(int channel, const Text& text);
+    void print(int channel, const Text& text);
     // Writes out the buffer (emptying the file first if nothing was written yet), makes it
     // durable, closes the file and frees the number. A channel that is not open is ignored.
-    void Close(int channel);
-    // Closes every open channel as Close does, lowest number first.
-    void CloseAll();
-    bool IsOpen(int channel) const;
+    void close(int channel);
+    // Closes every open channel as close does, lowest number first.
+    void closeAll();
+    bool isOpen(int channel) const;
 
   private:
     struct Channel;
 
-    void Put(Channel& open, int channel, std::uint8_t byte);
-    void Flush(Channel& open, int channel);
-    int Release(int channel);
+    void put(Channel& open, int channel, std::uint8_t byte);
+    void flush(Channel& open, int channel);
+    int release(int channel);
 
     std::array<std::unique_ptr<Channel>, kChannelCount + 1> channels_;  // by number; 0 unused
 };

@@ -1,15 +1,38 @@
-// The one console of the run: the text screen and the host it is shown on. Every console
-// service works on this instance.
+// The one console of the run: the text screen, the host it is shown on, and where printed text
+// goes while the standard output is redirected. Every console service works on this instance.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "console/host.h"
+#include "console/plain_output.h"
+#include "console/printing.h"
+#include "console/redirected_output.h"
 #include "console/text_screen.h"
 
 namespace console {
 
 struct Console {
+    Console(TextScreen& theScreen, Host& theHost) : screen(theScreen), host(theHost) {}
+
     TextScreen& screen;
     Host& host;
+    RedirectedOutput output;  // printed text for a redirected standard output
+    PlainOutput plain;
+
+    // Printed text goes to the standard output instead of the screen while it is redirected.
+    bool redirected() const { return !host.outputIsConsole(); }
+
+    // Printing as the print services do it, to the screen or to the redirected output.
+    void print(std::string_view text, PrintEnd end);
+    void putChar(std::uint8_t code);
+    void nextLine();
+
+    // Plain output (see console/plain_output.h); on a redirected output the bytes as they are,
+    // while the screen cursor still follows each line end.
+    void beginPlainOutput();
+    void writePlain(std::string_view bytes);
 
     // Shows the screen and writes whatever printed text waits for a redirected output.
     void present();

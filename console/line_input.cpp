@@ -1,17 +1,36 @@
 #include "console/line_input.h"
 
 #include <algorithm>
-#include <array>
+#include <cstdint>
+#include <new>
+#include <vector>
 
+#include "console/console.h"
+#include "console/failure.h"
 #include "console/messages.h"
-#include "console/runtime.h"
-#include "console/runtime_error.h"
+#include "console/program_end.h"
+#include "platform/control_codes.h"
+#include "platform/keys.h"
 
 namespace console {
 namespace {
 
 using platform::Key;
 using platform::KeyName;
+using namespace platform::code;
+
+// The Ctrl+letter codes the editor acts on that have no other name.
+constexpr std::uint8_t kCtrlB = 2;
+constexpr std::uint8_t kCtrlE = 5;
+constexpr std::uint8_t kCtrlF = 6;
+constexpr std::uint8_t kCtrlN = 14;
+constexpr std::uint8_t kCtrlR = 18;
+constexpr std::uint8_t kCtrlT = 20;
+constexpr std::uint8_t kCtrlU = 21;
+constexpr std::uint8_t kIgnoredCharacter = 253;
+
+constexpr std::size_t kMaxPending = 16;  // typed characters drawn as one group at most
+constexpr std::size_t kTabWidth = 8;
 
 bool IsWordChar(std::uint8_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -21,71 +40,209 @@ bool IsLetterOrDigitRowKey(std::uint8_t c) {
     return IsWordChar(c) || c == '-' || c == '=';
 }
 
-}  // namespace
+// What the editor does with a key.
+enum class Action : std::uint8_t {
+    Type,  // the character goes into the text
+    WordLeft,
+    Break,
+    EraseToEnd,
+    WordRight,
+    EndInsertMode,  // nothing but what every move does first: insert mode goes off
+    Home,
+    EndLine,  // Enter
+    End,
+    EraseAll,
+    Right,
+    Left,
+    Backspace,
+    Tab,
+    ToggleInsert,
+    Legend,
+    Delete,
+    Bell,
+    Ignore,
+};
 
-// What each character key does; every code not listed is entered into the text.
-LineEditor::Action LineEditor::Classify(const Key& key) {
-    using A = Action;
-    if (key.name == KeyName::Char) {
-        if (key.mods & platform::Alt) return IsLetterOrDigitRowKey(key.ch) ? A::Bell : A::Ignore;
-        static constexpr std::array<A, 32> kControl = {
-            A::Bell,      A::Enter,      A::WordLeft,     A::Break,     // 0 Ctrl+2, 1, 2, 3
-            A::Enter,     A::EraseToEnd, A::WordRight,    A::Bell,      // 4, 5, 6, 7
-            A::Backspace, A::Tab,        A::Nothing,      A::Home,      // 8, 9, 10, 11
-            A::Bell,      A::Finish,     A::End,          A::Enter,     // 12, 13, 14, 15
-            A::Enter,     A::Enter,      A::ToggleInsert, A::Enter,     // 16, 17, 18, 19
-            A::Legend,    A::EraseAll,   A::Enter,        A::Enter,     // 20, 21, 22, 23
-            A::Enter,     A::Enter,      A::Enter,        A::EraseAll,  // 24, 25, 26, 27 Esc
-            A::Right,     A::Left,       A::Bell,         A::Bell};     // 28, 29, 30, 31
-        if (key.ch < 32) return kControl[key.ch];
-        return key.ch == 253 ? A::Ignore : A::Enter;
-    }
+// The control bytes that act; every other code below 32 is typed and shown as its glyph.
+struct ControlKey {
+    std::uint8_t code;
+    Action action;
+};
+constexpr ControlKey kControlKeys[] = {
+    {kNul, Action::Bell},
+    {kCtrlB, Action::WordLeft},
+    {kCtrlC, Action::Break},
+    {kCtrlE, Action::EraseToEnd},
+    {kCtrlF, Action::WordRight},
+    {kBell, Action::Bell},
+    {kBackspace, Action::Backspace},
+    {kTab, Action::Tab},
+    {kLineFeed, Action::EndInsertMode},
+    {kHome, Action::Home},
+    {kFormFeed, Action::Bell},
+    {kCarriageReturn, Action::EndLine},
+    {kCtrlN, Action::End},
+    {kCtrlR, Action::ToggleInsert},
+    {kCtrlT, Action::Legend},
+    {kCtrlU, Action::EraseAll},
+    {kEscape, Action::EraseAll},
+    {kCursorRight, Action::Right},
+    {kCursorLeft, Action::Left},
+    {kCursorUp, Action::Bell},
+    {kCursorDown, Action::Bell},
+};
 
-    bool ctrl = key.mods & platform::Ctrl;
-    bool alt = key.mods & platform::Alt;
-    if (key.name == KeyName::Function) return key.mods ? A::Bell : A::Ignore;
-    if (alt) return A::Ignore;
-    struct Named {
-        KeyName name;
-        bool ctrl;
-        A action;
-    };
-    static constexpr std::array<Named, 19> kNamed = {{
-        {KeyName::Left, true, A::WordLeft},  {KeyName::Right, true, A::WordRight},
-        {KeyName::End, true, A::EraseToEnd}, {KeyName::Home, true, A::Bell},
-        {KeyName::PageUp, true, A::Bell},    {KeyName::PageDown, true, A::Bell},
-        {KeyName::Enter, true, A::Nothing},  {KeyName::Left, false, A::Left},
-        {KeyName::Right, false, A::Right},   {KeyName::Home, false, A::Home},
-        {KeyName::End, false, A::End},       {KeyName::Insert, false, A::ToggleInsert},
-        {KeyName::Delete, false, A::Delete}, {KeyName::Up, false, A::Bell},
-        {KeyName::Down, false, A::Bell},     {KeyName::PageUp, false, A::Bell},
-        {KeyName::PageDown, false, A::Bell}, {KeyName::ShiftTab, false, A::Bell},
-        {KeyName::Break, false, A::Break},
-    }};
-    for (const Named& n : kNamed) {
-        if (n.name == key.name && (n.ctrl == ctrl || key.name == KeyName::Break)) return n.action;
-    }
-    return A::Ignore;
+// The keys without a character, alone or with Ctrl.
+struct NamedKey {
+    KeyName name;
+    bool ctrl;
+    Action action;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {KeyName::Left, true, Action::WordLeft},
+    {KeyName::Right, true, Action::WordRight},
+    {KeyName::End, true, Action::EraseToEnd},
+    {KeyName::Home, true, Action::Bell},
+    {KeyName::PageUp, true, Action::Bell},
+    {KeyName::PageDown, true, Action::Bell},
+    {KeyName::Enter, true, Action::EndInsertMode},
+    {KeyName::Left, false, Action::Left},
+    {KeyName::Right, false, Action::Right},
+    {KeyName::Home, false, Action::Home},
+    {KeyName::End, false, Action::End},
+    {KeyName::Insert, false, Action::ToggleInsert},
+    {KeyName::Delete, false, Action::Delete},
+    {KeyName::Up, false, Action::Bell},
+    {KeyName::Down, false, Action::Bell},
+    {KeyName::PageUp, false, Action::Bell},
+    {KeyName::PageDown, false, Action::Bell},
+    {KeyName::ShiftTab, false, Action::Bell},
+    {KeyName::Break, false, Action::Break},
+};
+
+// A character that arrived as its glyph is typed whatever its code; with Alt, the keys of the
+// letter and digit rows sound the bell and the others do nothing.
+Action CharacterAction(const Key& key) {
+    if (key.glyph) return Action::Type;
+    if (key.mods & platform::Alt)
+        return IsLetterOrDigitRowKey(key.ch) ? Action::Bell : Action::Ignore;
+    for (const ControlKey& control : kControlKeys)
+        if (control.code == key.ch) return control.action;
+    return key.ch == kIgnoredCharacter ? Action::Ignore : Action::Type;
 }
 
-// The moves, the break, the erasing keys and Enter end insert mode before they act.
-bool LineEditor::LeavesInsertMode(Action action) {
-    switch (action) {
-        case Action::WordLeft:
-        case Action::Break:
-        case Action::EraseToEnd:
-        case Action::WordRight:
-        case Action::Nothing:
-        case Action::Home:
-        case Action::Finish:
-        case Action::End:
-        case Action::EraseAll:
-        case Action::Right:
-        case Action::Left:
-            return true;
-        default:
-            return false;
+// The function keys sound the bell with a modifier only; Alt with any other key does nothing,
+// and Ctrl+Break is the break however it comes.
+Action NamedAction(const Key& key) {
+    if (key.name == KeyName::Function) return key.mods ? Action::Bell : Action::Ignore;
+    if (key.mods & platform::Alt) return Action::Ignore;
+    bool ctrl = key.mods & platform::Ctrl;
+    for (const NamedKey& named : kNamedKeys) {
+        if (named.name == key.name && (named.ctrl == ctrl || key.name == KeyName::Break))
+            return named.action;
     }
+    return Action::Ignore;
+}
+
+Action ActionOf(const Key& key) {
+    return key.name == KeyName::Char ? CharacterAction(key) : NamedAction(key);
+}
+
+// The state of one line being read.
+class LineEditor {
+  public:
+    explicit LineEditor(Console& console);
+
+    // Edits until Enter and returns the text. Does not return on a user break or at the end of
+    // a redirected input.
+    Text read();
+
+  private:
+    struct ActionRow {
+        Action action;
+        bool leavesInsertMode;
+        void (LineEditor::*handler)();
+    };
+    static const ActionRow kActions[];
+
+    static const ActionRow& rowOf(Action action);
+
+    std::optional<Key> nextKey();
+    void typeCharacter(std::uint8_t code);
+    void commitPending();
+
+    // The handlers of the action table.
+    void wordLeft();
+    void wordRight();
+    void userBreak();
+    void eraseToEnd();
+    void eraseAll();
+    void home() { moveTo(0); }
+    void end() { moveTo(text_.size()); }
+    void left() { moveTo(index_ > 0 ? index_ - 1 : 0); }
+    void right();
+    void backspace();
+    void deleteUnder();
+    void tab();
+    void toggleInsert() { insert_ = !insert_; }
+    void toggleLegend() { screen_.toggleKeyLegend(); }
+    void bell() { screen_.putChar(kBell); }
+    void ignore() {}
+    void finishLine();
+
+    void enter(const std::vector<std::uint8_t>& chars);
+    void removeAt(std::size_t at);
+    void replace(std::vector<std::uint8_t> text, std::size_t firstChanged, std::size_t index);
+    void moveTo(std::size_t index);
+
+    // Where character `index` of the text is shown.
+    struct CellPos {
+        int row;
+        int col;
+    };
+    CellPos cellOf(std::size_t index) const;
+    void putAt(std::size_t index, std::uint8_t code);
+    void placeCursor();
+
+    Console& console_;
+    TextScreen& screen_;
+    bool visible_;  // false when the screen is not touched (input and output redirected)
+    std::vector<std::uint8_t> text_;
+    std::size_t index_ = 0;
+    bool insert_ = false;
+    int startRow_;
+    int startCol_;
+    std::vector<std::uint8_t> pending_;
+};
+
+// What each action does, and whether it ends insert mode before it acts: the moves, the break,
+// the erasing keys and Enter do. Typing goes through the group of pending characters instead.
+const LineEditor::ActionRow LineEditor::kActions[] = {
+    {Action::Type, false, &LineEditor::ignore},
+    {Action::WordLeft, true, &LineEditor::wordLeft},
+    {Action::Break, true, &LineEditor::userBreak},
+    {Action::EraseToEnd, true, &LineEditor::eraseToEnd},
+    {Action::WordRight, true, &LineEditor::wordRight},
+    {Action::EndInsertMode, true, &LineEditor::ignore},
+    {Action::Home, true, &LineEditor::home},
+    {Action::EndLine, true, &LineEditor::finishLine},
+    {Action::End, true, &LineEditor::end},
+    {Action::EraseAll, true, &LineEditor::eraseAll},
+    {Action::Right, true, &LineEditor::right},
+    {Action::Left, true, &LineEditor::left},
+    {Action::Backspace, false, &LineEditor::backspace},
+    {Action::Tab, false, &LineEditor::tab},
+    {Action::ToggleInsert, false, &LineEditor::toggleInsert},
+    {Action::Legend, false, &LineEditor::toggleLegend},
+    {Action::Delete, false, &LineEditor::deleteUnder},
+    {Action::Bell, false, &LineEditor::bell},
+    {Action::Ignore, false, &LineEditor::ignore},
+};
+
+const LineEditor::ActionRow& LineEditor::rowOf(Action action) {
+    for (const ActionRow& row : kActions)
+        if (row.action == action) return row;
+    return kActions[0];
 }
 
 LineEditor::LineEditor(Console& console)
@@ -102,29 +259,26 @@ Text LineEditor::read() {
         if (!key) {
             commitPending();
             moveTo(text_.size());
-            RuntimeError(62);
+            RuntimeError(kInputPastEndOfFile);
         }
-        Action action = Classify(*key);
-        if (action == Action::Enter) {
-            pending_.push_back(key->ch);
-            bool groupEnds = pending_.size() == kMaxPending ||
-                             (console_.host.inputIsConsole() && !console_.host.keyWaiting());
-            if (groupEnds) commitPending();
+        Action action = ActionOf(*key);
+        if (action == Action::Type) {
+            typeCharacter(key->ch);
             continue;
         }
         commitPending();
-        if (LeavesInsertMode(action)) insert_ = false;
-        if (action == Action::Finish) {
-            finishLine();
+        const ActionRow& row = rowOf(action);
+        if (row.leavesInsertMode) insert_ = false;
+        (this->*row.handler)();
+        if (action == Action::EndLine) {
             Text line;
             for (std::uint8_t c : text_) line.push(c);
             return line;
         }
-        act(action);
     }
 }
 
-std::optional<platform::Key> LineEditor::nextKey() {
+std::optional<Key> LineEditor::nextKey() {
     Host& host = console_.host;
     if (host.inputIsConsole() && !host.keyWaiting()) {
         screen_.showCursor(insert_ ? platform::CursorShape::HalfBlock
@@ -136,84 +290,13 @@ std::optional<platform::Key> LineEditor::nextKey() {
     return key;
 }
 
-void LineEditor::act(Action action) {
-    std::size_t length = text_.size();
-    switch (action) {
-        case Action::WordLeft: {
-            std::size_t i = index_;
-            while (i > 0 && !IsWordChar(text_[i - 1])) --i;
-            while (i > 0 && IsWordChar(text_[i - 1])) --i;
-            moveTo(i);
-            break;
-        }
-        case Action::WordRight: {
-            std::size_t i = index_;
-            while (i < length && IsWordChar(text_[i])) ++i;
-            while (i < length && !IsWordChar(text_[i])) ++i;
-            moveTo(i);
-            break;
-        }
-        case Action::Break:
-            moveTo(length);
-            console_.host.discardTypedAhead();
-            UserBreak();
-        case Action::EraseToEnd: {
-            std::vector<std::uint8_t> kept(text_.begin(), text_.begin() + index_);
-            replace(std::move(kept), index_, index_);
-            break;
-        }
-        case Action::EraseAll:
-            replace({}, 0, 0);
-            break;
-        case Action::Home:
-            moveTo(0);
-            break;
-        case Action::End:
-            moveTo(length);
-            break;
-        case Action::Left:
-            moveTo(index_ > 0 ? index_ - 1 : 0);
-            break;
-        case Action::Right:
-            if (index_ < length) {
-                moveTo(index_ + 1);
-            } else {
-                enter({' '});
-            }
-            break;
-        case Action::Backspace: {
-            if (length == 0) break;
-            std::size_t at = index_ > 0 ? index_ - 1 : 0;
-            std::vector<std::uint8_t> rest = text_;
-            rest.erase(rest.begin() + static_cast<long>(at));
-            replace(std::move(rest), at, at);
-            break;
-        }
-        case Action::Delete: {
-            if (index_ >= length) break;
-            std::vector<std::uint8_t> rest = text_;
-            rest.erase(rest.begin() + static_cast<long>(index_));
-            replace(std::move(rest), index_, index_);
-            break;
-        }
-        case Action::Tab:
-            enter(std::vector<std::uint8_t>(8 - index_ % 8, ' '));
-            break;
-        case Action::ToggleInsert:
-            insert_ = !insert_;
-            break;
-        case Action::Legend:
-            screen_.ToggleKeyLegend();
-            break;
-        case Action::Bell:
-            screen_.PutChar(7, true);
-            break;
-        case Action::Nothing:
-        case Action::Ignore:
-        case Action::Enter:
-        case Action::Finish:
-            break;
-    }
+// A typed character joins the group of pending ones, which goes into the text when no further
+// key waits at the keyboard or the group is full.
+void LineEditor::typeCharacter(std::uint8_t code) {
+    pending_.push_back(code);
+    bool groupEnds = pending_.size() == kMaxPending ||
+                     (console_.host.inputIsConsole() && !console_.host.keyWaiting());
+    if (groupEnds) commitPending();
 }
 
 void LineEditor::commitPending() {
@@ -223,14 +306,71 @@ void LineEditor::commitPending() {
     enter(group);
 }
 
+void LineEditor::wordLeft() {
+    std::size_t i = index_;
+    while (i > 0 && !IsWordChar(text_[i - 1])) --i;
+    while (i > 0 && IsWordChar(text_[i - 1])) --i;
+    moveTo(i);
+}
+
+void LineEditor::wordRight() {
+    std::size_t i = index_;
+    while (i < text_.size() && IsWordChar(text_[i])) ++i;
+    while (i < text_.size() && !IsWordChar(text_[i])) ++i;
+    moveTo(i);
+}
+
+void LineEditor::userBreak() {
+    moveTo(text_.size());
+    console_.host.discardTypedAhead();
+    UserBreak();
+}
+
+void LineEditor::eraseToEnd() {
+    std::vector<std::uint8_t> kept(text_.begin(), text_.begin() + static_cast<long>(index_));
+    replace(std::move(kept), index_, index_);
+}
+
+void LineEditor::eraseAll() {
+    replace({}, 0, 0);
+}
+
+// At the end of the text a blank is entered instead, as if typed.
+void LineEditor::right() {
+    if (index_ < text_.size()) {
+        moveTo(index_ + 1);
+    } else {
+        enter({kBlank});
+    }
+}
+
+// At index 0 the character under the cursor goes instead.
+void LineEditor::backspace() {
+    if (!text_.empty()) removeAt(index_ > 0 ? index_ - 1 : 0);
+}
+
+void LineEditor::deleteUnder() {
+    if (index_ < text_.size()) removeAt(index_);
+}
+
+void LineEditor::tab() {
+    enter(std::vector<std::uint8_t>(kTabWidth - index_ % kTabWidth, kBlank));
+}
+
+// Enter: the cursor goes to the end of the text, so that what follows starts below all of it.
+void LineEditor::finishLine() {
+    moveTo(text_.size());
+    screen_.hideCursor();
+}
+
 // Puts characters in at the cursor, over the text in overwrite mode, between it in insert
 // mode; a group that would make the text too long is refused whole, with one bell.
 void LineEditor::enter(const std::vector<std::uint8_t>& chars) {
     std::size_t length = text_.size();
     std::size_t newLength =
         insert_ ? length + chars.size() : std::max(length, index_ + chars.size());
-    if (newLength > kMaxLength) {
-        screen_.PutChar(7, true);
+    if (newLength > kMaxLineLength) {
+        bell();
         return;
     }
     std::vector<std::uint8_t> changed = text_;
@@ -243,6 +383,12 @@ void LineEditor::enter(const std::vector<std::uint8_t>& chars) {
     replace(std::move(changed), index_, index_ + chars.size());
 }
 
+void LineEditor::removeAt(std::size_t at) {
+    std::vector<std::uint8_t> rest = text_;
+    rest.erase(rest.begin() + static_cast<long>(at));
+    replace(std::move(rest), at, at);
+}
+
 // Takes the new text and redraws it from the first changed place, blanking the cells that the
 // old text covered and the new one does not.
 void LineEditor::replace(std::vector<std::uint8_t> text, std::size_t firstChanged,
@@ -252,7 +398,7 @@ void LineEditor::replace(std::vector<std::uint8_t> text, std::size_t firstChange
     if (visible_) {
         for (std::size_t i = firstChanged; i < text_.size(); ++i) putAt(i, text_[i]);
         for (std::size_t i = std::max(text_.size(), firstChanged); i < oldLength; ++i)
-            putAt(i, ' ');
+            putAt(i, kBlank);
     }
     moveTo(index);
 }
@@ -268,36 +414,33 @@ LineEditor::CellPos LineEditor::cellOf(std::size_t index) const {
     return {startRow_ + offset / width, offset % width + 1};
 }
 
-// Writes one character of the text in its cell. The cell after the bottom right of the text
-// window is reached by scrolling the window, which moves the start of the text up a row.
+// Writes one character of the text in its cell, as its glyph whatever its code. The cell after
+// the bottom right of the text window is reached by scrolling the window, which moves the start
+// of the text up a row.
 void LineEditor::putAt(std::size_t index, std::uint8_t code) {
     CellPos pos = cellOf(index);
     int bottom = screen_.height() - 1;
     if (pos.row > bottom) {
         screen_.setCursor(bottom, screen_.width() + 1);
-        screen_.PutChar(code, true);
+        screen_.putGlyph(code);
         --startRow_;
         return;
     }
     if (pos.row < 1) return;  // scrolled off the top of the window
     screen_.setCursor(pos.row, pos.col);
-    screen_.PutChar(code, true);
+    screen_.putGlyph(code);
 }
 
 void LineEditor::placeCursor() {
     CellPos pos = cellOf(index_);
     if (pos.row > screen_.height() - 1) {
-        putAt(index_, index_ < text_.size() ? text_[index_] : ' ');
+        putAt(index_, index_ < text_.size() ? text_[index_] : kBlank);
         pos = cellOf(index_);
     }
     screen_.setCursor(pos.row, pos.col);
 }
 
-// Enter: the cursor goes to the end of the text, so that what follows starts below all of it.
-void LineEditor::finishLine() {
-    moveTo(text_.size());
-    screen_.hideCursor();
-}
+}  // namespace
 
 // --- Taking the value -------------------------------------------------------------------
 
@@ -328,45 +471,39 @@ std::optional<Text> TakeValue(const Text& line) {
 
 namespace {
 
-void WritePrompt(TextScreen& screen, const Text& prompt) {
-    for (std::size_t i = 0; i < prompt.size(); ++i) screen.PutChar(prompt[i]);
+// A long prompt simply wraps: no fit rule, unlike printing.
+void WritePrompt(Console& console, const Text& prompt) {
+    for (std::size_t i = 0; i < prompt.size(); ++i) console.putChar(prompt[i]);
 }
 
 // Ends the typed line: a new row on the screen, and the line itself on a redirected output.
 void EndTypedLine(Console& console, const Text& line) {
-    TextScreen& screen = console.screen;
     bool bothRedirected = !console.host.inputIsConsole() && !console.host.outputIsConsole();
-    if (screen.redirected()) {
-        for (std::size_t i = 0; i < line.size(); ++i) screen.PutChar(line[i]);
-        screen.NextLine();
-        if (!bothRedirected) screen.NextLine(true);
+    if (console.redirected()) {
+        for (std::size_t i = 0; i < line.size(); ++i) console.output.putChar(line[i]);
+        console.output.lineEnd();
+        if (!bothRedirected) console.screen.nextLine();
     } else {
-        screen.NextLine();
+        console.screen.nextLine();
     }
     if (!console.host.inputIsConsole()) console.present();
 }
 
 // Takes the value with the error trap set, so that a failure while taking it (no storage for the
 // value) comes back here: its message is shown and the line is rejected.
-std::optional<Text> TakeValueTrapped(TextScreen& screen, const Text& line) {
-    std::optional<Text> value;
-    std::optional<int> failed;
-    SetErrorTrap(true);
+std::optional<Text> TakeValueTrapped(Console& console, const Text& line) {
     try {
+        ErrorTrap trap;
         try {
-            value = TakeValue(line);
+            return TakeValue(line);
         } catch (const std::bad_alloc&) {
-            RuntimeError(14);
+            RuntimeError(kOutOfStringSpace);
         }
     } catch (const TrappedFailure& failure) {
-        failed = failure.number;
+        console.nextLine();
+        console.print(ErrorText(failure.number), PrintEnd::None);
     }
-    SetErrorTrap(false);
-    if (failed) {
-        screen.NextLine();
-        screen.PrintString(Text(ErrorText(*failed)), PrintEnd::None);
-    }
-    return value;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -374,18 +511,17 @@ std::optional<Text> TakeValueTrapped(TextScreen& screen, const Text& line) {
 [[gnu::noinline]] void InputLine(const Text& prompt, Text& target) {
     NoteCallSite(__builtin_return_address(0));
     Console& console = TheConsole();
-    TextScreen& screen = console.screen;
     for (;;) {
-        WritePrompt(screen, prompt);
+        WritePrompt(console, prompt);
         Text line = LineEditor(console).read();
         EndTypedLine(console, line);
-        if (std::optional<Text> value = TakeValueTrapped(screen, line)) {
+        if (std::optional<Text> value = TakeValueTrapped(console, line)) {
             target = std::move(*value);
             return;
         }
-        screen.NextLine();
-        screen.PrintString(Text(kRedoFromStart), PrintEnd::None);
-        screen.NextLine();
+        console.nextLine();
+        console.print(kRedoFromStart, PrintEnd::None);
+        console.nextLine();
     }
 }
 

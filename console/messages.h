@@ -1,10 +1,117 @@
-// The console's own fixed texts: the run-time error messages and the words of the failure
-// report, the break and the wait.
+// The console's own fixed texts: the run-time errors by number, name and message, and the words
+// of the failure report, the break and the wait.
 #pragma once
 
 #include <string_view>
 
 namespace console {
+
+// The run-time error numbers, each named after its message.
+enum ErrorNumber : int {
+    kSyntaxError = 2,
+    kReturnWithoutGosub = 3,
+    kOutOfData = 4,
+    kIllegalFunctionCall = 5,
+    kOverflow = 6,
+    kOutOfMemory = 7,
+    kSubscriptOutOfRange = 9,
+    kDuplicateDefinition = 10,
+    kDivisionByZero = 11,
+    kTypeMismatch = 13,
+    kOutOfStringSpace = 14,
+    kStringFormulaTooComplex = 16,
+    kNoResume = 19,
+    kResumeWithoutError = 20,
+    kDeviceTimeout = 24,
+    kDeviceFault = 25,
+    kOutOfPaper = 27,
+    kCaseElseExpected = 39,
+    kVariableRequired = 40,
+    kFieldOverflow = 50,
+    kInternalError = 51,
+    kBadFileNameOrNumber = 52,
+    kFileNotFound = 53,
+    kBadFileMode = 54,
+    kFileAlreadyOpen = 55,
+    kFieldStatementActive = 56,
+    kDeviceIoError = 57,
+    kFileAlreadyExists = 58,
+    kBadRecordLength = 59,
+    kDiskFull = 61,
+    kInputPastEndOfFile = 62,
+    kBadRecordNumber = 63,
+    kBadFileName = 64,
+    kTooManyFiles = 67,
+    kDeviceUnavailable = 68,
+    kCommunicationBufferOverflow = 69,
+    kPermissionDenied = 70,
+    kDiskNotReady = 71,
+    kDiskMediaError = 72,
+    kAdvancedFeatureUnavailable = 73,
+    kRenameAcrossDisks = 74,
+    kPathFileAccessError = 75,
+    kPathNotFound = 76,
+    kUnprintableError = 255,
+};
+
+struct ErrorMessage {
+    ErrorNumber number;
+    std::string_view text;
+};
+
+inline constexpr ErrorMessage kErrorMessages[] = {
+    {kSyntaxError, "Syntax error"},
+    {kReturnWithoutGosub, "RETURN without GOSUB"},
+    {kOutOfData, "Out of DATA"},
+    {kIllegalFunctionCall, "Illegal function call"},
+    {kOverflow, "Overflow"},
+    {kOutOfMemory, "Out of memory"},
+    {kSubscriptOutOfRange, "Subscript out of range"},
+    {kDuplicateDefinition, "Duplicate definition"},
+    {kDivisionByZero, "Division by zero"},
+    {kTypeMismatch, "Type mismatch"},
+    {kOutOfStringSpace, "Out of string space"},
+    {kStringFormulaTooComplex, "String formula too complex"},
+    {kNoResume, "No RESUME"},
+    {kResumeWithoutError, "RESUME without error"},
+    {kDeviceTimeout, "Device timeout"},
+    {kDeviceFault, "Device fault"},
+    {kOutOfPaper, "Out of paper"},
+    {kCaseElseExpected, "CASE ELSE expected"},
+    {kVariableRequired, "Variable required"},
+    {kFieldOverflow, "FIELD overflow"},
+    {kInternalError, "Internal error"},
+    {kBadFileNameOrNumber, "Bad file name or number"},
+    {kFileNotFound, "File not found"},
+    {kBadFileMode, "Bad file mode"},
+    {kFileAlreadyOpen, "File already open"},
+    {kFieldStatementActive, "FIELD statement active"},
+    {kDeviceIoError, "Device I/O error"},
+    {kFileAlreadyExists, "File already exists"},
+    {kBadRecordLength, "Bad record length"},
+    {kDiskFull, "Disk full"},
+    {kInputPastEndOfFile, "Input past end of file"},
+    {kBadRecordNumber, "Bad record number"},
+    {kBadFileName, "Bad file name"},
+    {kTooManyFiles, "Too many files"},
+    {kDeviceUnavailable, "Device unavailable"},
+    {kCommunicationBufferOverflow, "Communication-buffer overflow"},
+    {kPermissionDenied, "Permission denied"},
+    {kDiskNotReady, "Disk not ready"},
+    {kDiskMediaError, "Disk-media error"},
+    {kAdvancedFeatureUnavailable, "Advanced feature unavailable"},
+    {kRenameAcrossDisks, "Rename across disks"},
+    {kPathFileAccessError, "Path/File access error"},
+    {kPathNotFound, "Path not found"},
+    {kUnprintableError, "Unprintable error"},
+};
+
+// The message of run-time error `number`; "Unprintable error" for a number without one.
+constexpr std::string_view ErrorText(int number) {
+    for (const ErrorMessage& message : kErrorMessages)
+        if (message.number == number) return message.text;
+    return "Unprintable error";
+}
 
 inline constexpr std::string_view kRedoFromStart = "Redo from start";
 
@@ -15,59 +122,5 @@ inline constexpr std::string_view kReportAtAddress = " at address ";
 inline constexpr std::string_view kBreak = "*Break*";
 inline constexpr std::string_view kHitAnyKey = "Hit any key to return to system";
 inline constexpr std::string_view kLineEnd = "\r\n";
-
-inline constexpr std::string_view kUnprintableError = "Unprintable error";
-
-struct ErrorMessage {
-    int number;
-    std::string_view text;
-};
-
-inline constexpr ErrorMessage kErrorMessages[] = {
-    {2, "Syntax error"},
-    {3, "RETURN without GOSUB"},
-    {4, "Out of DATA"},
-    {5, "Illegal function call"},
-    {6, "Overflow"},
-    {7, "Out of memory"},
-    {9, "Subscript out of range"},
-    {10, "Duplicate definition"},
-    {11, "Division by zero"},
-    {13, "Type mismatch"},
-    {14, "Out of string space"},
-    {16, "String formula too complex"},
-    {19, "No RESUME"},
-    {20, "RESUME without error"},
-    {24, "Device timeout"},
-    {25, "Device fault"},
-    {27, "Out of paper"},
-    {39, "CASE ELSE expected"},
-    {40, "Variable required"},
-    {50, "FIELD overflow"},
-    {51, "Internal error"},
-    {52, "Bad file name or number"},
-    {53, "File not found"},
-    {54, "Bad file mode"},
-    {55, "File already open"},
-    {56, "FIELD statement active"},
-    {57, "Device I/O error"},
-    {58, "File already exists"},
-    {59, "Bad record length"},
-    {61, "Disk full"},
-    {62, "Input past end of file"},
-    {63, "Bad record number"},
-    {64, "Bad file name"},
-    {67, "Too many files"},
-    {68, "Device unavailable"},
-    {69, "Communication-buffer overflow"},
-    {70, "Permission denied"},
-    {71, "Disk not ready"},
-    {72, "Disk-media error"},
-    {73, "Advanced feature unavailable"},
-    {74, "Rename across disks"},
-    {75, "Path/File access error"},
-    {76, "Path not found"},
-    {255, "Unprintable error"},
-};
 
 }  // namespace console

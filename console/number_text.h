@@ -15,4 +15,9 @@ namespace console {
 // Not-a-number prints as " NAN", the infinities as " INF" and "-INF".
 std::string NumberText(float value);
 
+// What printing a single writes: its number text and the one blank that follows every number.
+inline std::string NumberItem(float value) {
+    return NumberText(value) + ' ';
+}
+
 }  // namespace console

@@ -7,7 +7,7 @@ namespace console {
 Pacer::Pacer(Clock::duration minimum, Now now, Sleep sleep)
     : minimum_(minimum), now_(std::move(now)), sleep_(std::move(sleep)) {}
 
-void Pacer::DefaultSleep(Clock::duration d) {
+void Pacer::defaultSleep(Clock::duration d) {
     std::this_thread::sleep_for(d);
 }
 

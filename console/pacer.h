@@ -14,7 +14,7 @@ class Pacer {
     using Now = std::function<Clock::time_point()>;
     using Sleep = std::function<void(Clock::duration)>;
 
-    explicit Pacer(Clock::duration minimum, Now now = Clock::now, Sleep sleep = DefaultSleep);
+    explicit Pacer(Clock::duration minimum, Now now = Clock::now, Sleep sleep = defaultSleep);
 
     bool paces() const { return minimum_ > Clock::duration::zero(); }
     // Marks the end of a step, first sleeping until the minimum time since the previous mark
@@ -22,7 +22,7 @@ class Pacer {
     void step();
 
   private:
-    static void DefaultSleep(Clock::duration d);
+    static void defaultSleep(Clock::duration d);
 
     Clock::duration minimum_;
     Now now_;

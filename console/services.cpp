@@ -1,40 +1,43 @@
 #include "console/services.h"
 
+#include <string>
+
 #include "console/console.h"
+#include "console/failure.h"
+#include "console/number_text.h"
 #include "console/pacer.h"
-#include "console/runtime_error.h"
 
 namespace console {
 
 [[gnu::noinline]] void SetColor(std::optional<int> fg, std::optional<int> bg,
                                 std::optional<int> border) {
     NoteCallSite(__builtin_return_address(0));
-    TheConsole().screen.SetColor(fg, bg, border);
+    TheConsole().screen.setColor(fg, bg, border);
 }
 
 [[gnu::noinline]] void ClearScreen() {
     NoteCallSite(__builtin_return_address(0));
-    TheConsole().screen.ClearScreen();
+    TheConsole().screen.clearScreen();
 }
 
 [[gnu::noinline]] void PrintString(const Text& text, PrintEnd end) {
     NoteCallSite(__builtin_return_address(0));
-    TheConsole().screen.PrintString(text, end);
+    TheConsole().print(text.view(), end);
 }
 
 [[gnu::noinline]] void PrintSingle(float value, PrintEnd end) {
     NoteCallSite(__builtin_return_address(0));
-    TheConsole().screen.PrintSingle(value, end);
+    TheConsole().print(NumberItem(value), end);
 }
 
 [[gnu::noinline]] void Locate(int row, int col) {
     NoteCallSite(__builtin_return_address(0));
-    TheConsole().screen.Locate(row, col);
+    TheConsole().screen.locate(row, col);
 }
 
 [[gnu::noinline]] int CursorRow() {
     NoteCallSite(__builtin_return_address(0));
-    return TheConsole().screen.CursorRow();
+    return TheConsole().screen.cursorRow();
 }
 
 void PaceStep() {

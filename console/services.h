@@ -3,8 +3,8 @@
 
 #include <optional>
 
+#include "console/printing.h"
 #include "console/text.h"
-#include "console/text_screen.h"
 
 namespace console {
 

@@ -1,12 +1,13 @@
 #include "console/text.h"
 
-#include "console/runtime_error.h"
+#include "console/failure.h"
+#include "console/messages.h"
 
 namespace console {
 
 [[gnu::noinline]] Text LeftPart(const Text& text, int count) {
     NoteCallSite(__builtin_return_address(0));
-    if (count < 0) RuntimeError(5);
+    if (count < 0) RuntimeError(kIllegalFunctionCall);
     Text part;
     for (std::size_t i = 0; i < text.size() && i < static_cast<std::size_t>(count); ++i)
         part.push(text[i]);

@@ -10,7 +10,7 @@
 namespace console {
 
 class Text {
-public:
+  public:
     Text() = default;
     Text(std::string_view s) : bytes_(s) {}  // NOLINT: texts are written as literals
 
@@ -19,15 +19,18 @@ public:
     std::uint8_t operator[](std::size_t i) const { return static_cast<std::uint8_t>(bytes_[i]); }
     std::string_view view() const { return bytes_; }
     void push(std::uint8_t c) { bytes_.push_back(static_cast<char>(c)); }
-    void clear() { bytes_.clear(); bytes_.shrink_to_fit(); }
+    void clear() {
+        bytes_.clear();
+        bytes_.shrink_to_fit();
+    }
     bool operator==(const Text&) const = default;
 
-private:
+  private:
     std::string bytes_;
 };
 
 // The first `count` characters of `text` (all of it when shorter); a negative count is run-time
-// error 5.
+// error "Illegal function call".
 Text LeftPart(const Text& text, int count);
 // `text` with a to z folded to A to Z; every other code unchanged.
 Text UpperCase(const Text& text);

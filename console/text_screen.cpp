@@ -1,23 +1,31 @@
 #include "console/text_screen.h"
 
 #include <algorithm>
+#include <string>
 
-#include "console/number_text.h"
-#include "console/runtime_error.h"
+#include "console/failure.h"
+#include "console/messages.h"
+#include "platform/control_codes.h"
 
 namespace console {
 namespace {
 
-constexpr std::uint8_t kBlank = ' ';
 constexpr int kTabWidth = 8;
 constexpr int kLegendField = 8;
 
-bool InRange(std::optional<int> value, int low, int high) {
-    return !value || (*value >= low && *value <= high);
+// The ranges of the colour numbers: a foreground of 16 to 31 blinks.
+constexpr int kLastForeground = 31;
+constexpr int kLastBackground = 15;
+constexpr int kLastBorder = 15;
+constexpr int kFirstBlinking = 16;
+
+bool InRange(std::optional<int> value, int last) {
+    return !value || (*value >= 0 && *value <= last);
 }
 
 std::uint8_t AttributeOf(int fg, int bg) {
-    return static_cast<std::uint8_t>((fg & 15) | ((bg & 7) << 4) | (fg >= 16 ? 0x80 : 0));
+    return static_cast<std::uint8_t>((fg & 15) | ((bg & 7) << 4) |
+                                     (fg >= kFirstBlinking ? 0x80 : 0));
 }
 
 }  // namespace
@@ -26,21 +34,23 @@ TextScreen::TextScreen(int width, int height)
     : width_(std::clamp(width, 10, 1000)), height_(std::clamp(height, 3, 1000)) {
     frame_.width = width_;
     frame_.height = height_;
-    frame_.cells.assign(static_cast<std::size_t>(width_) * height_, platform::Cell{kBlank, attr_});
+    frame_.cells.assign(static_cast<std::size_t>(width_) * height_,
+                        platform::Cell{platform::code::kBlank, attr_});
 }
 
-void TextScreen::SetColor(std::optional<int> fg, std::optional<int> bg, std::optional<int> border) {
+// A terminal has no border: its colour is checked like the others and then has no effect.
+void TextScreen::setColor(std::optional<int> fg, std::optional<int> bg, std::optional<int> border) {
     bool none = !fg && !bg && !border;
-    if (none || !InRange(fg, 0, 31) || !InRange(bg, 0, 15) || !InRange(border, 0, 15)) {
-        RuntimeError(5);
+    if (none || !InRange(fg, kLastForeground) || !InRange(bg, kLastBackground) ||
+        !InRange(border, kLastBorder)) {
+        RuntimeError(kIllegalFunctionCall);
     }
     fg_ = fg.value_or(fg_);
     bg_ = bg.value_or(bg_);
-    border_ = border.value_or(border_);  // a terminal has no border: kept as state only
     attr_ = AttributeOf(fg_, bg_);
 }
 
-void TextScreen::ClearScreen() {
+void TextScreen::clearScreen() {
     clearAll();
     frame_.scrolls.clear();  // whatever scrolled before is gone from the screen anyway
 }
@@ -48,88 +58,70 @@ void TextScreen::ClearScreen() {
 void TextScreen::clearAll() {
     for (int r = 1; r <= windowBottom(); ++r) blankRow(r);
     drawBottomRow();
-    row_ = 1;
-    col_ = 1;
+    home();
 }
 
-void TextScreen::PrintString(const Text& text, PrintEnd end) {
-    printItem(text.view(), end);
+void TextScreen::print(std::string_view text, PrintEnd end) {
+    if (StartsNewRow(text.size(), col_, width_)) nextLine();
+    for (char c : text) putChar(static_cast<std::uint8_t>(c));
+    if (end == PrintEnd::NewLine) nextLine();
 }
 
-void TextScreen::PrintSingle(float value, PrintEnd end) {
-    printItem(NumberText(value) + ' ', end);
-}
-
-void TextScreen::printItem(std::string_view text, PrintEnd end) {
-    int column = redirected_ ? outColumn_ : col_;
-    if (static_cast<int>(text.size()) > cellsLeft() && column != 1) NextLine();
-    for (char c : text) PutChar(static_cast<std::uint8_t>(c));
-    if (end == PrintEnd::NewLine) NextLine();
-}
-
-int TextScreen::cellsLeft() const {
-    int column = redirected_ ? outColumn_ : col_;
-    return std::max(0, width_ - column + 1);
-}
-
-void TextScreen::Locate(int row, int col) {
+void TextScreen::locate(int row, int col) {
     int lastRow = legend_ ? windowBottom() : height_;
-    if (row < 1 || row > lastRow || col < 1 || col > width_) RuntimeError(5);
+    if (row < 1 || row > lastRow || col < 1 || col > width_) RuntimeError(kIllegalFunctionCall);
     row_ = row;
     col_ = col;
 }
 
-int TextScreen::CursorRow() const {
+int TextScreen::cursorRow() const {
     if (col_ <= width_) return row_;
     return row_ >= windowBottom() ? windowBottom() : row_ + 1;
 }
 
-void TextScreen::PutChar(std::uint8_t code, bool screenOnly) {
-    if (redirected_ && !screenOnly) {
-        putRedirected(code);
-        return;
+// The codes that act instead of showing their glyph.
+void TextScreen::putChar(std::uint8_t code) {
+    using namespace platform::code;
+    struct Control {
+        std::uint8_t code;
+        void (TextScreen::*act)();
+    };
+    static constexpr Control kControls[] = {
+        {kBell, &TextScreen::bell},
+        {kTab, &TextScreen::tab},
+        {kLineFeed, &TextScreen::nextLine},
+        {kCarriageReturn, &TextScreen::nextLine},
+        {kHome, &TextScreen::home},
+        {kFormFeed, &TextScreen::clearAll},
+        {kCursorRight, &TextScreen::moveRight},
+        {kCursorLeft, &TextScreen::moveLeft},
+        {kCursorUp, &TextScreen::moveUp},
+        {kCursorDown, &TextScreen::moveDown},
+    };
+    for (const Control& control : kControls) {
+        if (control.code == code) {
+            (this->*control.act)();
+            return;
+        }
     }
-    switch (code) {
-        case 7:
-            ++frame_.bells;
-            return;
-        case 9:
-            do writeCell(kBlank);
-            while ((col_ - 1) % kTabWidth != 0 && col_ <= width_);
-            return;
-        case 10:
-        case 13:
-            NextLine(screenOnly);
-            return;
-        case 11:
-            row_ = 1;
-            col_ = 1;
-            return;
-        case 12:
-            clearAll();
-            return;
-        case 28:
-            moveRight();
-            return;
-        case 29:
-            moveLeft();
-            return;
-        case 30:
-            if (row_ > 1 && row_ < height_) --row_;
-            return;
-        case 31:
-            if (row_ < windowBottom()) ++row_;
-            return;
-        default:
-            writeCell(code);
-            return;
-    }
+    putGlyph(code);
 }
 
-void TextScreen::writeCell(std::uint8_t code) {
-    if (col_ > width_) NextLine(true);
+void TextScreen::putGlyph(std::uint8_t code) {
+    if (col_ > width_) nextLine();
     frame_.at(row_, col_) = platform::Cell{code, attr_};
     ++col_;
+}
+
+// At least one blank, then blanks up to the next tab stop of eight (or the pending column).
+void TextScreen::tab() {
+    do putGlyph(platform::code::kBlank);
+    while ((col_ - 1) % kTabWidth != 0 && col_ <= width_);
+}
+
+void TextScreen::home() {
+    row_ = 1;
+    col_ = 1;
 }
 
 void TextScreen::moveRight() {
@@ -153,11 +145,15 @@ void TextScreen::moveLeft() {
     }
 }
 
-void TextScreen::NextLine(bool screenOnly) {
-    if (redirected_ && !screenOnly) {
-        putRedirected(13);
-        return;
-    }
+void TextScreen::moveUp() {
+    if (row_ > 1 && row_ < height_) --row_;
+}
+
+void TextScreen::moveDown() {
+    if (row_ < windowBottom()) ++row_;
+}
+
+void TextScreen::nextLine() {
     col_ = 1;
     if (row_ >= windowBottom()) {
         row_ = windowBottom();
@@ -175,10 +171,11 @@ void TextScreen::scrollWindow() {
 }
 
 void TextScreen::blankRow(int row) {
-    for (int c = 1; c <= width_; ++c) frame_.at(row, c) = platform::Cell{kBlank, attr_};
+    for (int c = 1; c <= width_; ++c)
+        frame_.at(row, c) = platform::Cell{platform::code::kBlank, attr_};
 }
 
-void TextScreen::ToggleKeyLegend() {
+void TextScreen::toggleKeyLegend() {
     legend_ = !legend_;
     drawBottomRow();
 }
@@ -207,89 +204,20 @@ void TextScreen::hideCursor() {
     frame_.cursorVisible = false;
 }
 
-void TextScreen::putRedirected(std::uint8_t code) {
-    switch (code) {
-        case 0:
-            return;
-        case 10:
-        case 13:
-            redirectedOut_ += "\r\n";
-            outColumn_ = 1;
-            return;
-        case 9:
-            redirectedOut_ += '\t';
-            outColumn_ += kTabWidth - (outColumn_ - 1) % kTabWidth;
-            return;
-        case 11:
-        case 12:
-            outColumn_ = 1;
-            break;
-        default:
-            ++outColumn_;
-            break;
-    }
-    redirectedOut_ += static_cast<char>(code);
+void TextScreen::setCharacter(int row, int col, std::uint8_t code) {
+    frame_.at(std::clamp(row, 1, height_), std::clamp(col, 1, width_)).ch = code;
 }
 
-std::string TextScreen::takeRedirectedOutput() {
-    std::string out;
-    out.swap(redirectedOut_);
-    return out;
-}
-
-void TextScreen::beginPlainOutput() {
-    plainRow_ = row_;
-    plainCol_ = std::min(col_, width_);
-}
-
-void TextScreen::writePlain(std::string_view bytes) {
-    for (char c : bytes) {
-        std::uint8_t code = static_cast<std::uint8_t>(c);
-        if (redirected_) {
-            redirectedOut_ += c;
-            if (code == '\n') followLineEnd();
-            continue;
-        }
-        if (code == '\r') {
-            plainCol_ = 1;
-        } else if (code == '\n') {
-            plainLineFeed();
-        } else {
-            plainChar(code);
-        }
-    }
-}
-
-void TextScreen::plainDown() {
-    if (plainRow_ < height_) {
-        ++plainRow_;
-        return;
-    }
-    // On the bottom row the whole screen scrolls, the bottom row included.
+void TextScreen::scrollWholeScreen() {
     auto rowStart = [this](int r) { return frame_.cells.begin() + (r - 1) * width_; };
     std::copy(rowStart(2), frame_.cells.end(), rowStart(1));
-    for (int c = 1; c <= width_; ++c) frame_.at(height_, c).ch = kBlank;
+    for (int c = 1; c <= width_; ++c) frame_.at(height_, c).ch = platform::code::kBlank;
     frame_.scrolls.push_back({1, height_});
 }
 
-void TextScreen::plainLineFeed() {
-    plainDown();
-    followLineEnd();
-}
-
-// The screen cursor follows a line end of plain output, but stays within the text window.
 void TextScreen::followLineEnd() {
     row_ = std::min(row_ + 1, windowBottom());
     col_ = 1;
-}
-
-void TextScreen::plainChar(std::uint8_t code) {
-    if (plainCol_ > width_) {
-        plainCol_ = 1;
-        plainDown();
-    }
-    frame_.at(plainRow_, plainCol_).ch = code;
-    ++plainCol_;
 }
 
 platform::Frame& TextScreen::frame() {

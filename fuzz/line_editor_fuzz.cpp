@@ -16,10 +16,10 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/failure.h"
 #include "console/host.h"
 #include "console/line_input.h"
-#include "console/runtime.h"
-#include "console/runtime_error.h"
+#include "console/program_end.h"
 #include "console/text.h"
 #include "console/text_screen.h"
 #include "fuzz/check.h"
@@ -29,7 +29,7 @@ namespace {
 using platform::Key;
 using platform::KeyName;
 
-constexpr std::size_t kMaxValue = console::LineEditor::kMaxLength;
+constexpr std::size_t kMaxValue = console::kMaxLineLength;
 
 class FuzzHost : public console::Host {
   public:
@@ -122,7 +122,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     host.inputConsole = (mode & 1) == 0;
     host.outputConsole = (mode & 2) == 0;
     host.typedAhead = (mode & 4) != 0;
-    screen.setRedirected(!host.outputConsole);
     console::Console console{screen, host};
     console::InstallConsole(&console);
 
@@ -132,19 +131,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (char c : in) host.keys.push_back(Key::character(static_cast<std::uint8_t>(c)));
     }
 
-    screen.SetColor(7, 1, 1);
-    screen.ClearScreen();
-    if (mode & 8) screen.ToggleKeyLegend();
-    for (int i = 0; i < blankRows; ++i)
-        screen.PrintString(console::Text(""), console::PrintEnd::NewLine);
+    screen.setColor(7, 1, 1);
+    screen.clearScreen();
+    if (mode & 8) screen.toggleKeyLegend();
+    for (int i = 0; i < blankRows; ++i) console.print("", console::PrintEnd::NewLine);
     const console::Text prompt(std::string(promptLength, '>'));
     try {
         for (;;) {
-            screen.PrintString(prompt, console::PrintEnd::None);
+            console.print(prompt.view(), console::PrintEnd::None);
             console::Text value;
             console::InputLine(console::Text(""), value);
             FUZZ_CHECK(value.size() <= kMaxValue);
-            FUZZ_CHECK(!console::ErrorTrapSet());
+            FUZZ_CHECK(!console::ErrorTrap::isSet());
             if (host.inputConsole || host.outputConsole) FUZZ_CHECK(screen.col() == 1);
         }
     } catch (const console::RunTimeFailure& failure) {

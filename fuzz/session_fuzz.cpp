@@ -34,9 +34,9 @@
 
 #include "console/channel.h"
 #include "console/console.h"
+#include "console/failure.h"
 #include "console/host.h"
-#include "console/runtime.h"
-#include "console/runtime_error.h"
+#include "console/program_end.h"
 #include "console/text_screen.h"
 #include "fuzz/check.h"
 #include "platform/key_decoder.h"
@@ -236,7 +236,6 @@ struct Outcome {
 
 Outcome RunSession(SessionHost& host, int width, int height) {
     console::TextScreen screen(width, height);
-    screen.setRedirected(!host.outputIsConsole());
     console::Console console{screen, host};
     console::InstallConsole(&console);
     Outcome outcome{End::Failure};

@@ -8,6 +8,12 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "platform/retry.h"
 
 namespace platform {
 namespace {
@@ -41,18 +47,22 @@ OpenResult Tracked(int fd) {
 }
 
 int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
-    int fd;
-    do fd = ::open(path, flags, mode);
-    while (fd < 0 && errno == EINTR);
-    return fd;
+    return RetryOnInterrupt([&] { return ::open(path, flags, mode); });
 }
 
-// Why a file of this kind may not be opened for writing, or 0 when it may.
+// Opening for writing never waits for a reader or a carrier and never makes a terminal the
+// controlling one. By name it never follows a link either; through /proc/self/fd it must, as
+// that link is the way to the pinned file.
+constexpr int kWriteFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// Why a file of this kind may not be opened for writing, or 0 when it may. A second name for
+// the file (a hard link) could be anyone's file: writing through ours would empty theirs.
 int WriteRefusal(const struct stat& file) {
     if (S_ISLNK(file.st_mode)) return ELOOP;
     if (S_ISDIR(file.st_mode)) return EISDIR;
     if (!S_ISREG(file.st_mode)) return ENXIO;
     if ((file.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
+    if (file.st_nlink > 1) return EMLINK;
     return 0;
 }
 
@@ -60,13 +70,92 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Checks the file that the open produced against the one that lstat saw.
-int OpenedRefusal(int fd, const struct stat& named) {
+// The directory that holds `path`: what stands before its last slash, or ".".
+std::string DirectoryOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The mount id of what `path` names, relative to `dirfd` (with AT_EMPTY_PATH: `dirfd` itself);
+// 0 where the kernel cannot tell it.
+std::uint64_t MountId(int dirfd, const char* path, int flags) {
+#if defined(STATX_MNT_ID) && !defined(__EMSCRIPTEN__)
+    struct statx file;
+    if (::statx(dirfd, path, flags, STATX_MNT_ID, &file) == 0 && (file.stx_mask & STATX_MNT_ID))
+        return file.stx_mnt_id;
+#else
+    (void)dirfd, (void)path, (void)flags;
+#endif
+    return 0;
+}
+
+// Whether the file is on another mount than its directory: something is mounted over its name.
+// The mount id tells apart even a bind mount from the same file system; where the kernel cannot
+// give it, the device number has to do.
+bool MountedOver(const struct stat& file, std::uint64_t fileMount, const std::string& directory) {
+    struct stat dir;
+    if (::stat(directory.c_str(), &dir) != 0) return true;
+    if (dir.st_dev != file.st_dev) return true;
+    std::uint64_t dirMount = MountId(AT_FDCWD, directory.c_str(), 0);
+    return fileMount != 0 && dirMount != 0 && fileMount != dirMount;
+}
+
+// Checks the file that the open for writing produced against the one that was checked.
+int OpenedRefusal(int fd, const struct stat& checked) {
     struct stat opened;
     if (::fstat(fd, &opened) != 0) return errno;
     if (int refusal = WriteRefusal(opened)) return refusal;
-    return SameFile(named, opened) ? 0 : EBUSY;
+    return SameFile(checked, opened) ? 0 : EBUSY;
 }
+
+// Opens `path` for writing with `flags`, and checks that it got the file `checked` describes.
+OpenResult OpenChecked(const char* path, int flags, const struct stat& checked) {
+    int fd = OpenRetrying(path, flags);
+    if (fd < 0) return {-1, errno};
+    if (int refusal = OpenedRefusal(fd, checked)) {
+        ::close(fd);
+        return {-1, refusal};
+    }
+    return Tracked(fd);
+}
+
+// Check by name, then open by name: the name could be given to another file in between, which
+// the check after the open catches but only once that file is open. For where the file cannot
+// be pinned first.
+OpenResult OpenByName(const char* path) {
+    struct stat named;
+    if (::lstat(path, &named) != 0) return {-1, errno};
+    if (int refusal = WriteRefusal(named)) return {-1, refusal};
+    if (MountedOver(named, MountId(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW), DirectoryOf(path)))
+        return {-1, EXDEV};
+    return OpenChecked(path, kWriteFlags | O_NOFOLLOW, named);
+}
+
+#ifndef __EMSCRIPTEN__
+// Pins the inode first with O_PATH, which neither follows a link, nor blocks, nor opens the
+// file for any reading or writing; checks that very inode; and only then opens it for writing
+// through /proc/self/fd, which names the pinned inode whatever happens to the name meanwhile.
+// nullopt when /proc is not there to reopen through.
+std::optional<OpenResult> OpenPinned(const char* path) {
+    int pinned = OpenRetrying(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (pinned < 0) return OpenResult{-1, errno};
+    struct stat file;
+    int refusal = ::fstat(pinned, &file) != 0 ? errno : WriteRefusal(file);
+    if (refusal == 0 && MountedOver(file, MountId(pinned, "", AT_EMPTY_PATH), DirectoryOf(path)))
+        refusal = EXDEV;
+    if (refusal != 0) {
+        ::close(pinned);
+        return OpenResult{-1, refusal};
+    }
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", pinned);
+    OpenResult opened = OpenChecked(self, kWriteFlags, file);
+    ::close(pinned);
+    if (opened.error == ENOENT) return std::nullopt;
+    return opened;
+}
+#endif
 
 }  // namespace
 
@@ -76,17 +165,14 @@ DirectoryResult CurrentDirectory() {
     return {buffer, 0};
 }
 
+// The browser edition compiles this file too; its file system has no devices and no /proc, so
+// there the check by name is all there is. Elsewhere a /proc that is not mounted falls back to
+// it as well.
 OpenResult OpenForWriting(const char* path) {
-    struct stat named;
-    if (::lstat(path, &named) != 0) return {-1, errno};
-    if (int refusal = WriteRefusal(named)) return {-1, refusal};
-    int fd = OpenRetrying(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return {-1, errno};
-    if (int refusal = OpenedRefusal(fd, named)) {
-        ::close(fd);
-        return {-1, refusal};
-    }
-    return Tracked(fd);
+#ifndef __EMSCRIPTEN__
+    if (std::optional<OpenResult> pinned = OpenPinned(path)) return *pinned;
+#endif
+    return OpenByName(path);
 }
 
 int CreateExclusive(const char* path) {
@@ -100,25 +186,22 @@ int CreateExclusive(const char* path) {
 int CutAtCurrentPosition(int fd) {
     off_t position = ::lseek(fd, 0, SEEK_CUR);
     if (position < 0) return errno;
-    int result;
-    do result = ::ftruncate(fd, position);
-    while (result != 0 && errno == EINTR);
-    return result == 0 ? 0 : errno;
+    return RetryOnInterrupt([&] { return ::ftruncate(fd, position); }) == 0 ? 0 : errno;
+}
+
+int Empty(int fd) {
+    if (RetryOnInterrupt([&] { return ::ftruncate(fd, 0); }) != 0) return errno;
+    return ::lseek(fd, 0, SEEK_SET) < 0 ? errno : 0;
 }
 
 WriteResult WriteOnce(int fd, const void* bytes, std::size_t count) {
-    ssize_t written;
-    do written = ::write(fd, bytes, count);
-    while (written < 0 && errno == EINTR);
+    ssize_t written = RetryOnInterrupt([&] { return ::write(fd, bytes, count); });
     if (written < 0) return {0, errno};
     return {static_cast<std::size_t>(written), 0};
 }
 
 int Sync(int fd) {
-    int result;
-    do result = ::fsync(fd);
-    while (result != 0 && errno == EINTR);
-    return result == 0 ? 0 : errno;
+    return RetryOnInterrupt([&] { return ::fsync(fd); }) == 0 ? 0 : errno;
 }
 
 int Close(int fd) {

@@ -30,10 +30,12 @@ struct WriteResult {
 DirectoryResult CurrentDirectory();
 
 // Opens the existing regular file `path` for writing only, without changing it. Anything else is
-// refused before it is opened: ENOENT when there is nothing of that name, ELOOP for a symbolic
-// link, EISDIR for a directory, ENXIO for a FIFO, device or socket, EACCES for a file without
-// any write permission bit (for root too). The open neither follows a link nor blocks, and
-// EBUSY means the name was given to another file between the check and the open.
+// refused before it is opened for writing: ENOENT when there is nothing of that name, ELOOP for
+// a symbolic link, EISDIR for a directory, ENXIO for a FIFO, device or socket, EACCES for a file
+// without any write permission bit (for root too), EMLINK for a file with more than one name (a
+// hard link), EXDEV for a file mounted over the name (its mount is not its directory's). The
+// inode is pinned before it is checked, and the open for writing reaches that inode alone;
+// EBUSY means the name was given to another file in between all the same.
 OpenResult OpenForWriting(const char* path);
 
 // Creates `path` as a new empty file (never replacing anything; EEXIST when the name is taken),
@@ -42,6 +44,9 @@ int CreateExclusive(const char* path);
 
 // Cuts the file at its current position: everything from there on is gone.
 int CutAtCurrentPosition(int fd);
+
+// Empties the file and puts the position back to its start: what a failed write leaves.
+int Empty(int fd);
 
 // One write of `count` bytes at the current position; the count says how many went in.
 WriteResult WriteOnce(int fd, const void* bytes, std::size_t count);

@@ -26,8 +26,7 @@ void FormatShow() {
         console::PrintString(Text(text), PrintEnd::NewLine);
     // The label line ended with a new line, so it stands one row above the cursor, also when
     // printing it scrolled the window.
-    float counterRow = static_cast<float>(console::CursorRow()) - 1;
-    int row = static_cast<int>(std::nearbyint(counterRow));
+    int row = console::CursorRow() - 1;
     for (float head = 1; head <= kHeads; head += 1) {
         for (float cylinder = 1; cylinder <= kCylinders; cylinder += 1) {
             console::Locate(row, kHeadColumn);
@@ -43,12 +42,11 @@ void FormatShow() {
 
 // Opens the scratch file, writes a line end into it on every fourth head or else waits in a
 // counted loop, and closes it, which cuts the file and writes what the channel holds.
-void DiskTouch(const float& value) {
+void DiskTouch(float value) {
     console::OpenForOutput(Text(kScratchFile), kChannel);
     if (value / kWritesEvery == std::floor(value / kWritesEvery)) {
         console::PrintToChannel(kChannel, Text(""));
-    }
-    if (value / kWritesEvery != std::floor(value / kWritesEvery)) {
+    } else {
         // The pass counter is volatile so that the wait really runs.
         volatile float pass = 1;
         while (pass <= kWaitPasses) pass = pass + 1;

@@ -1,5 +1,7 @@
 #include "prompt/prompt.h"
 
+#include <string_view>
+
 #include "console/line_input.h"
 #include "console/services.h"
 #include "console/text.h"
@@ -10,42 +12,72 @@ namespace prompt {
 using console::PrintEnd;
 using console::Text;
 
-void PromptLoop() {
-    console::SetColor(7, 1, 1);
+namespace {
+
+// The colours of the whole run: light grey on blue, and a blue border.
+constexpr int kLightGrey = 7;
+constexpr int kBlue = 1;
+
+void AnswerDir() {
+    for (std::string_view text : kDirListing) console::PrintString(Text(text), PrintEnd::NewLine);
+}
+
+void AnswerCls() {
+    console::PrintString(Text(""), PrintEnd::NewLine);
     console::ClearScreen();
-    console::PrintString(Text(kPrompt), PrintEnd::None);
+    console::PrintString(Text(""), PrintEnd::NewLine);
+}
+
+void AnswerBadCommand() {
+    for (std::string_view text : kBadCommandAnswer)
+        console::PrintString(Text(text), PrintEnd::NewLine);
+}
+
+// The commands: a line is one when its first letters, folded to upper case, are the word.
+// Only the first letters count, so anything after them is ignored.
+struct Command {
+    int letters;
+    std::string_view word;
+    void (*answer)();
+};
+
+constexpr Command kCommands[] = {
+    {3, kDir, AnswerDir},
+    {3, kCls, AnswerCls},
+    {6, kFormat, FormatShow},
+};
+
+bool IsCommand(const Text& line, const Command& command) {
+    Text head = console::UpperCase(console::LeftPart(line, command.letters));
+    return console::StringEquals(head, Text(command.word));
+}
+
+}  // namespace
+
+void PromptLoop() {
+    console::SetColor(kLightGrey, kBlue, kBlue);
+    console::ClearScreen();
     for (;;) {
-        CommandStep();
         console::PrintString(Text(kPrompt), PrintEnd::None);
+        CommandStep();
     }
 }
 
-// Each test stands alone: DIR, CLS and FOR differ in their first three letters, so at most one
-// answer runs for a line.
+// DIR, CLS and FOR differ in their first three letters, so at most one command matches a line.
 void CommandStep() {
     Text line;
     console::InputLine(Text(""), line);
-
-    if (console::StringEquals(console::UpperCase(console::LeftPart(line, 3)), Text(kDir))) {
-        for (std::string_view text : kDirListing)
-            console::PrintString(Text(text), PrintEnd::NewLine);
+    const Command* match = nullptr;
+    for (const Command& command : kCommands) {
+        if (IsCommand(line, command)) {
+            match = &command;
+            break;
+        }
     }
-    if (console::StringEquals(console::UpperCase(console::LeftPart(line, 3)), Text(kCls))) {
-        console::PrintString(Text(""), PrintEnd::NewLine);
-        console::ClearScreen();
-        console::PrintString(Text(""), PrintEnd::NewLine);
-    }
-    if (console::StringEquals(console::UpperCase(console::LeftPart(line, 6)), Text(kFormat))) {
-        FormatShow();
-    }
-    bool bad =
-        !console::StringEquals(console::UpperCase(console::LeftPart(line, 3)), Text(kDir)) &&
-        !console::StringEquals(console::UpperCase(console::LeftPart(line, 3)), Text(kCls)) &&
-        !console::StringEquals(console::UpperCase(console::LeftPart(line, 6)), Text(kFormat));
-    if (bad) {
-        console::PrintString(Text(""), PrintEnd::NewLine);
-        console::PrintString(Text(kBadCommand), PrintEnd::NewLine);
-        console::PrintString(Text(""), PrintEnd::NewLine);
+    if (match != nullptr) {
+        match->answer();
+    } else {
+        AnswerBadCommand();
     }
     console::ReleaseString(line);
 }

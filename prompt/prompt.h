@@ -9,7 +9,7 @@ namespace prompt {
 void CommandStep();
 // The answer to FORMAT: the warning, then the head and cylinder counters over the disk work.
 void FormatShow();
-// One step of disk work on the scratch file.
-void DiskTouch(const float& value);
+// One step of disk work on the scratch file, for the head counter's `value`.
+void DiskTouch(float value);
 
 }  // namespace prompt

@@ -24,6 +24,7 @@ inline constexpr std::string_view kDirListing[] = {
 };
 
 inline constexpr std::string_view kBadCommand = "Bad command or file name";
+inline constexpr std::string_view kBadCommandAnswer[] = {"", kBadCommand, ""};
 
 inline constexpr std::string_view kFormatWarning[] = {
     "",

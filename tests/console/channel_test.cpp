@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "console/runtime_error.h"
+#include "console/failure.h"
 
 namespace console {
 namespace {
@@ -133,11 +133,11 @@ const std::string kOldContents = Letters(1000);
 const std::string kEmptyJunkFile = "JUNK.FIL f 644 []\n";
 
 TEST_F(ChannelTest, AbsentFileIsCreatedAndStaysEmpty) {
-    table_.Open("JUNK.FIL"sv, 1);
-    EXPECT_TRUE(table_.IsOpen(1));
+    table_.open("JUNK.FIL"sv, 1);
+    EXPECT_TRUE(table_.isOpen(1));
     EXPECT_EQ(Snapshot("."), kEmptyJunkFile);
-    table_.Close(1);
-    EXPECT_FALSE(table_.IsOpen(1));
+    table_.close(1);
+    EXPECT_FALSE(table_.isOpen(1));
     EXPECT_EQ(Snapshot("."), kEmptyJunkFile);
 }
 
@@ -145,11 +145,11 @@ TEST_F(ChannelTest, ExistingFileKeepsItsBytesUntilTheClose) {
     for (bool print : {false, true}) {
         SCOPED_TRACE(print ? "with an empty line" : "without writing");
         WriteFile("JUNK.FIL", kOldContents);
-        table_.Open("JUNK.FIL"sv, 1);
+        table_.open("JUNK.FIL"sv, 1);
         EXPECT_EQ(ReadFile("JUNK.FIL"), kOldContents);
-        if (print) table_.Print(1, ""sv);
+        if (print) table_.print(1, ""sv);
         EXPECT_EQ(ReadFile("JUNK.FIL"), kOldContents);
-        table_.Close(1);
+        table_.close(1);
         EXPECT_EQ(ReadFile("JUNK.FIL"), print ? "\r\n" : "");
     }
 }
@@ -163,50 +163,50 @@ TEST_F(ChannelTest, FullBufferIsWrittenOutBeforeTheNextByteGoesIn) {
         SCOPED_TRACE(c.length);
         std::string text = Letters(c.length);
         WriteFile("JUNK.FIL", kOldContents);
-        table_.Open("JUNK.FIL"sv, 1);
-        table_.Print(1, Text(text));
+        table_.open("JUNK.FIL"sv, 1);
+        table_.print(1, Text(text));
         std::string firstBlock = (text + "\r\n").substr(0, kChannelBufferSize);
         EXPECT_EQ(ReadFile("JUNK.FIL"), c.flushedBeforeClose ? firstBlock : kOldContents);
-        table_.Close(1);
+        table_.close(1);
         EXPECT_EQ(ReadFile("JUNK.FIL"), text + "\r\n");
     }
 }
 
 TEST_F(ChannelTest, LinesFollowEachOtherInTheFile) {
-    table_.Open("JUNK.FIL"sv, 1);
-    table_.Print(1, "A"sv);
-    table_.Print(1, Text(std::string_view("\x1b\xff\0", 3)));
-    table_.Close(1);
+    table_.open("JUNK.FIL"sv, 1);
+    table_.print(1, "A"sv);
+    table_.print(1, Text(std::string_view("\x1b\xff\0", 3)));
+    table_.close(1);
     EXPECT_EQ(ReadFile("JUNK.FIL"), std::string("A\r\n\x1b\xff\0\r\n", 8));
 }
 
 TEST_F(ChannelTest, NameInAnyCaseNamesTheSameFile) {
-    table_.Open("junk.fil"sv, 1);
-    EXPECT_EQ(FailureOf([&] { table_.Open("JUNK.FIL"sv, 2); }), 55);
-    EXPECT_EQ(FailureOf([&] { table_.Open("c:Junk.Fil"sv, 3); }), 55);
-    EXPECT_FALSE(table_.IsOpen(2));
-    EXPECT_FALSE(table_.IsOpen(3));
-    table_.Close(1);
+    table_.open("junk.fil"sv, 1);
+    EXPECT_EQ(FailureOf([&] { table_.open("JUNK.FIL"sv, 2); }), 55);
+    EXPECT_EQ(FailureOf([&] { table_.open("c:Junk.Fil"sv, 3); }), 55);
+    EXPECT_FALSE(table_.isOpen(2));
+    EXPECT_FALSE(table_.isOpen(3));
+    table_.close(1);
     EXPECT_EQ(Snapshot("."), kEmptyJunkFile);
 }
 
 TEST_F(ChannelTest, OpenChannelCannotBeOpenedAgain) {
-    table_.Open("JUNK.FIL"sv, 1);
-    EXPECT_EQ(FailureOf([&] { table_.Open("OTHER.FIL"sv, 1); }), 55);
+    table_.open("JUNK.FIL"sv, 1);
+    EXPECT_EQ(FailureOf([&] { table_.open("OTHER.FIL"sv, 1); }), 55);
     EXPECT_FALSE(fs::exists("OTHER.FIL"));
-    table_.Print(1, "X"sv);
-    table_.Close(1);
+    table_.print(1, "X"sv);
+    table_.close(1);
     EXPECT_EQ(ReadFile("JUNK.FIL"), "X\r\n");
 }
 
 TEST_F(ChannelTest, ClosedChannelIsIgnoredByCloseAndRefusedByPrint) {
     for (int channel : {1, 0, 255, 256, -1}) {
-        EXPECT_EQ(FailureOf([&] { table_.Close(channel); }), 0) << channel;
-        EXPECT_EQ(FailureOf([&] { table_.Print(channel, ""sv); }), 52) << channel;
+        EXPECT_EQ(FailureOf([&] { table_.close(channel); }), 0) << channel;
+        EXPECT_EQ(FailureOf([&] { table_.print(channel, ""sv); }), 52) << channel;
     }
-    table_.Open("JUNK.FIL"sv, 1);
-    table_.Close(1);
-    EXPECT_EQ(FailureOf([&] { table_.Print(1, ""sv); }), 52);
+    table_.open("JUNK.FIL"sv, 1);
+    table_.close(1);
+    EXPECT_EQ(FailureOf([&] { table_.print(1, ""sv); }), 52);
     EXPECT_EQ(ReadFile("JUNK.FIL"), "");
 }
 
@@ -250,15 +250,15 @@ TEST_F(ChannelTest, RefusedNamesAndNumbersTouchNothing) {
     const std::string before = Snapshot(root_);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.substr(0, 20));
-        EXPECT_EQ(FailureOf([&] { table_.Open(Text(c.name), c.channel); }), c.failure);
-        EXPECT_FALSE(table_.IsOpen(c.channel));
+        EXPECT_EQ(FailureOf([&] { table_.open(Text(c.name), c.channel); }), c.failure);
+        EXPECT_FALSE(table_.isOpen(c.channel));
         EXPECT_EQ(Snapshot(root_), before);
     }
 }
 
 TEST_F(ChannelTest, DrivePrefixOfTheOneDriveIsIgnored) {
-    table_.Open("c:junk.fil"sv, 1);
-    table_.Close(1);
+    table_.open("c:junk.fil"sv, 1);
+    table_.close(1);
     EXPECT_EQ(Snapshot("."), kEmptyJunkFile);
 }
 
@@ -288,8 +288,8 @@ TEST_F(ChannelTest, NameThatIsNotARegularFileIsRefusedAndUntouched) {
             continue;
         }
         const std::string before = Snapshot(root_);
-        EXPECT_EQ(FailureOf([&] { table_.Open("JUNK.FIL"sv, 1); }), 75);
-        EXPECT_FALSE(table_.IsOpen(1));
+        EXPECT_EQ(FailureOf([&] { table_.open("JUNK.FIL"sv, 1); }), 75);
+        EXPECT_FALSE(table_.isOpen(1));
         EXPECT_EQ(Snapshot(root_), before);
     }
 }
@@ -300,7 +300,7 @@ TEST_F(ChannelTest, FileWithoutWriteBitsIsRefusedAndUntouched) {
         WriteFile("JUNK.FIL", kOldContents);
         ASSERT_EQ(::chmod("JUNK.FIL", mode), 0);
         const std::string before = Snapshot(root_);
-        EXPECT_EQ(FailureOf([&] { table_.Open("JUNK.FIL"sv, 1); }), 75);
+        EXPECT_EQ(FailureOf([&] { table_.open("JUNK.FIL"sv, 1); }), 75);
         EXPECT_EQ(Snapshot(root_), before);
         fs::remove("JUNK.FIL");
     }
@@ -333,9 +333,9 @@ TEST_F(ChannelTest, NoFreeDescriptorIs67) {
         const std::string before = Snapshot(root_);
         {
             DescriptorsTaken all;
-            EXPECT_EQ(FailureOf([&] { table_.Open("JUNK.FIL"sv, 1); }), 67);
+            EXPECT_EQ(FailureOf([&] { table_.open("JUNK.FIL"sv, 1); }), 67);
         }
-        EXPECT_FALSE(table_.IsOpen(1));
+        EXPECT_FALSE(table_.isOpen(1));
         EXPECT_EQ(Snapshot(root_), before);
     }
 }
@@ -344,8 +344,8 @@ TEST_F(ChannelTest, RemovedCurrentDirectoryIs68) {
     fs::create_directory("GONE");
     fs::current_path("GONE");
     fs::remove("../GONE");
-    EXPECT_EQ(FailureOf([&] { table_.Open("JUNK.FIL"sv, 1); }), 68);
-    EXPECT_FALSE(table_.IsOpen(1));
+    EXPECT_EQ(FailureOf([&] { table_.open("JUNK.FIL"sv, 1); }), 68);
+    EXPECT_FALSE(table_.isOpen(1));
     fs::current_path(root_ / "work");
     EXPECT_EQ(Snapshot(root_), "work d 755\n");
 }
@@ -371,7 +371,9 @@ class FileSizeLimit {
     sighandler_t savedSignal_;
 };
 
-TEST_F(ChannelTest, FullDiskIs61AndFreesTheChannel) {
+// A write that fails, or goes in only in part, leaves no part of a line behind: the file is
+// emptied again before the failure is raised.
+TEST_F(ChannelTest, FullDiskIs61FreesTheChannelAndEmptiesTheFile) {
     struct Case {
         rlim_t room;
         std::size_t length;  // of the text printed
@@ -381,28 +383,28 @@ TEST_F(ChannelTest, FullDiskIs61AndFreesTheChannel) {
         SCOPED_TRACE(c.room);
         WriteFile("JUNK.FIL", kOldContents);
         const std::string text = Letters(c.length);
-        table_.Open("JUNK.FIL"sv, 1);
+        table_.open("JUNK.FIL"sv, 1);
         {
             FileSizeLimit limit(c.room);
-            int inPrint = FailureOf([&] { table_.Print(1, Text(text)); });
-            int inClose = FailureOf([&] { table_.Close(1); });
+            int inPrint = FailureOf([&] { table_.print(1, Text(text)); });
+            int inClose = FailureOf([&] { table_.close(1); });
             EXPECT_EQ(inPrint, c.failsInPrint ? 61 : 0);
             EXPECT_EQ(inClose, c.failsInPrint ? 0 : 61);
         }
-        EXPECT_FALSE(table_.IsOpen(1));
-        EXPECT_EQ(ReadFile("JUNK.FIL"), (text + "\r\n").substr(0, c.room));
+        EXPECT_FALSE(table_.isOpen(1));
+        EXPECT_EQ(ReadFile("JUNK.FIL"), "");
     }
 }
 
 TEST_F(ChannelTest, CloseAllClosesEveryChannelWithItsBytes) {
     const std::pair<int, const char*> channels[] = {{1, "A.TXT"}, {3, "B.TXT"}, {255, "C.TXT"}};
     for (auto [channel, name] : channels) {
-        table_.Open(Text(name), channel);
-        table_.Print(channel, Text(name));
+        table_.open(Text(name), channel);
+        table_.print(channel, Text(name));
     }
-    table_.CloseAll();
+    table_.closeAll();
     for (auto [channel, name] : channels) {
-        EXPECT_FALSE(table_.IsOpen(channel));
+        EXPECT_FALSE(table_.isOpen(channel));
         EXPECT_EQ(ReadFile(name), std::string(name) + "\r\n");
     }
 }

@@ -58,8 +58,8 @@ struct FakeConsole {
     Console console{screen, host};
 
     explicit FakeConsole(int width = 80, int height = 25) : screen(width, height) {
-        screen.SetColor(7, 1, 1);
-        screen.ClearScreen();
+        screen.setColor(7, 1, 1);
+        screen.clearScreen();
         InstallConsole(&console);
     }
     ~FakeConsole() { InstallConsole(nullptr); }

@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "console/runtime.h"
-#include "console/runtime_error.h"
+#include "console/failure.h"
+#include "console/program_end.h"
 #include "fake_host.h"
 
 namespace console {
@@ -22,7 +22,7 @@ class LineInputTest : public ::testing::Test {
     FakeHost& host = fake.host;
     TextScreen& screen = fake.screen;
 
-    void SetUp() override { screen.PrintString(Text("C:\\>"), PrintEnd::None); }
+    void SetUp() override { screen.print("C:\\>", PrintEnd::None); }
 
     Text input() {
         Text value;
@@ -279,8 +279,8 @@ TEST_F(LineInputTest, LineFillingTheRowLeavesAnEmptyRow) {
 }
 
 TEST_F(LineInputTest, LongLineScrollsTheWindowAtTheBottom) {
-    screen.Locate(24, 1);
-    screen.PrintString(Text("C:\\>"), PrintEnd::None);
+    screen.locate(24, 1);
+    screen.print("C:\\>", PrintEnd::None);
     host.typedAhead = false;
     host.type(std::string(100, 'y') + "\r");
     EXPECT_EQ(input().size(), 100u);
@@ -328,6 +328,27 @@ TEST_F(LineInputTest, BreakGoesAfterTheWholeText) {
     EXPECT_TRUE(host.keys.empty());
 }
 
+// A character that arrived as its UTF-8 glyph is typed and shown as that glyph, whatever its
+// code; only the control bytes themselves act.
+TEST_F(LineInputTest, GlyphKeysAreTypedWhateverTheirCode) {
+    host.typedAhead = false;
+    const std::string codes = {3, 13, 27, 11, 7, 8, 9, 10, 21, 28, 29, 20, '\xfd'};
+    for (char code : codes) host.keys.push_back(Key::glyphOf(static_cast<std::uint8_t>(code)));
+    host.type("\r");
+    EXPECT_EQ(inputString(), codes);
+    EXPECT_EQ(fake.row(1), "C:\\>" + codes);
+    EXPECT_EQ(fake.row(25), "");  // the legend key's code did not toggle the legend
+    EXPECT_EQ(bells(), 0);
+}
+
+TEST_F(LineInputTest, BreakByteStillBreaksAfterAGlyphOfTheSameCode) {
+    host.typedAhead = false;
+    host.keys.push_back(Key::glyphOf(3));
+    host.keys.push_back(Ch(3));
+    EXPECT_THROW(input(), ProgramEnd);
+    EXPECT_EQ(fake.row(1), "C:\\>\x03*Break*");
+}
+
 TEST_F(LineInputTest, CtrlBreakKeyBreaksToo) {
     host.press(KeyName::Break);
     EXPECT_THROW(input(), ProgramEnd);
@@ -350,23 +371,21 @@ TEST_F(LineInputTest, RedirectedInputEndsOnlyAtCarriageReturn) {
 }
 
 TEST_F(LineInputTest, RedirectedOutputGetsTheTypedLine) {
-    screen.setRedirected(true);
     host.outputConsole = false;
     host.typedAhead = false;
     host.type("dir\r");
     EXPECT_EQ(inputString(), "dir");
-    EXPECT_EQ(screen.takeRedirectedOutput(), "dir\r\n");
+    EXPECT_EQ(fake.console.output.take(), "dir\r\n");
     EXPECT_EQ(fake.row(1), "C:\\>dir");  // echoed on the screen only
     EXPECT_EQ(screen.row(), 2);
 }
 
 TEST_F(LineInputTest, BothRedirectedLeavesTheScreenAlone) {
-    screen.setRedirected(true);
     host.outputConsole = false;
     host.inputConsole = false;
     host.type("dir\r");
     EXPECT_EQ(inputString(), "dir");
-    EXPECT_EQ(host.output + screen.takeRedirectedOutput(), "dir\r\n");
+    EXPECT_EQ(host.output + fake.console.output.take(), "dir\r\n");
     EXPECT_EQ(fake.row(1), "C:\\>");
 }
 

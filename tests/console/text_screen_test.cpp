@@ -5,7 +5,9 @@
 #include <random>
 #include <string>
 
-#include "console/runtime_error.h"
+#include "console/failure.h"
+#include "console/number_text.h"
+#include "console/plain_output.h"
 
 namespace console {
 namespace {
@@ -15,17 +17,15 @@ class TextScreenTest : public ::testing::Test {
     TextScreen screen{80, 25};
 
     void SetUp() override {
-        screen.SetColor(7, 1, 1);
-        screen.ClearScreen();
+        screen.setColor(7, 1, 1);
+        screen.clearScreen();
     }
     std::string rowText(int row) const {
         std::string text;
         for (int c = 1; c <= screen.width(); ++c) text += static_cast<char>(screen.cell(row, c).ch);
         return text.substr(0, text.find_last_not_of(' ') + 1);
     }
-    void print(const std::string& text, PrintEnd end = PrintEnd::None) {
-        screen.PrintString(Text(text), end);
-    }
+    void print(const std::string& text, PrintEnd end = PrintEnd::None) { screen.print(text, end); }
     static int errorOf(const std::function<void()>& call) {
         try {
             call();
@@ -46,23 +46,23 @@ TEST_F(TextScreenTest, StartsBlueWithCursorHome) {
 }
 
 TEST_F(TextScreenTest, FitRuleAtTheEndOfTheRow) {
-    screen.Locate(3, 71);
+    screen.locate(3, 71);
     print(std::string(10, 'x'));  // exactly the cells left
     EXPECT_EQ(screen.row(), 3);
     EXPECT_EQ(screen.col(), 81);
-    EXPECT_EQ(screen.CursorRow(), 4);
+    EXPECT_EQ(screen.cursorRow(), 4);
     print("", PrintEnd::None);  // nothing, not even the pending move
     EXPECT_EQ(screen.col(), 81);
     print("", PrintEnd::NewLine);  // one row down only
     EXPECT_EQ(screen.row(), 4);
     EXPECT_EQ(screen.col(), 1);
 
-    screen.Locate(6, 72);
+    screen.locate(6, 72);
     print(std::string(10, 'y'));  // one too many: starts on the next row
     EXPECT_EQ(rowText(6), "");
     EXPECT_EQ(rowText(7), std::string(10, 'y'));
 
-    screen.Locate(9, 1);
+    screen.locate(9, 1);
     print(std::string(100, 'z'));  // longer than a row: wraps from column 1
     EXPECT_EQ(rowText(9), std::string(80, 'z'));
     EXPECT_EQ(rowText(10), std::string(20, 'z'));
@@ -75,20 +75,20 @@ TEST_F(TextScreenTest, EightyCharactersWithNewLineLeaveNoEmptyRow) {
 }
 
 TEST_F(TextScreenTest, CursorRowAfterAFullRow) {
-    screen.Locate(10, 1);
+    screen.locate(10, 1);
     print(std::string(80, 'a'));
-    EXPECT_EQ(screen.CursorRow(), 11);
-    screen.Locate(24, 1);
+    EXPECT_EQ(screen.cursorRow(), 11);
+    screen.locate(24, 1);
     print(std::string(80, 'a'));
-    EXPECT_EQ(screen.CursorRow(), 24);
+    EXPECT_EQ(screen.cursorRow(), 24);
 }
 
 TEST_F(TextScreenTest, LabelLineOnTheLastWindowRowScrolls) {
-    screen.Locate(1, 1);
+    screen.locate(1, 1);
     print("top");
-    screen.Locate(25, 1);
+    screen.locate(25, 1);
     print("bottom");
-    screen.Locate(24, 1);
+    screen.locate(24, 1);
     print("Head:     Cylinder:     ", PrintEnd::NewLine);
     EXPECT_EQ(rowText(23), "Head:     Cylinder:");
     EXPECT_EQ(rowText(24), "");
@@ -97,44 +97,44 @@ TEST_F(TextScreenTest, LabelLineOnTheLastWindowRowScrolls) {
     EXPECT_EQ(rowText(1), "");         // the old first row is gone
     EXPECT_EQ(screen.row(), 24);
     EXPECT_EQ(screen.col(), 1);
-    EXPECT_EQ(screen.CursorRow(), 24);
+    EXPECT_EQ(screen.cursorRow(), 24);
 
-    screen.Locate(5, 1);
+    screen.locate(5, 1);
     print("Head:     Cylinder:     ", PrintEnd::NewLine);
-    EXPECT_EQ(screen.CursorRow(), 6);
+    EXPECT_EQ(screen.cursorRow(), 6);
 }
 
 TEST_F(TextScreenTest, NumbersAtTheCounterColumns) {
-    screen.Locate(8, 11);
+    screen.locate(8, 11);
     print("X");
-    screen.Locate(8, 6);
-    screen.PrintSingle(619, PrintEnd::None);
+    screen.locate(8, 6);
+    screen.print(NumberItem(619), PrintEnd::None);
     EXPECT_EQ(screen.cell(8, 6).ch, ' ');
     EXPECT_EQ(rowText(8).substr(5, 6), " 619 X");
     EXPECT_EQ(screen.col(), 11);
-    screen.Locate(8, 20);
-    screen.PrintSingle(4, PrintEnd::None);
+    screen.locate(8, 20);
+    screen.print(NumberItem(4), PrintEnd::None);
     EXPECT_EQ(screen.col(), 23);
 }
 
 TEST_F(TextScreenTest, NumbersFollowTheFitRule) {
-    screen.Locate(2, 77);
-    screen.PrintSingle(619, PrintEnd::None);  // five cells, four left
+    screen.locate(2, 77);
+    screen.print(NumberItem(619), PrintEnd::None);  // five cells, four left
     EXPECT_EQ(rowText(3), " 619");
-    screen.Locate(5, 76);
-    screen.PrintSingle(619, PrintEnd::None);  // fits exactly
+    screen.locate(5, 76);
+    screen.print(NumberItem(619), PrintEnd::None);  // fits exactly
     EXPECT_EQ(screen.row(), 5);
     EXPECT_EQ(screen.col(), 81);
 }
 
 TEST_F(TextScreenTest, NextLineOnTheBottomRowScrollsTheWindow) {
-    screen.Locate(1, 1);
+    screen.locate(1, 1);
     print("first");
-    screen.Locate(2, 1);
+    screen.locate(2, 1);
     print("second");
-    screen.Locate(25, 1);
+    screen.locate(25, 1);
     print("legend row");
-    screen.NextLine();
+    screen.nextLine();
     EXPECT_EQ(screen.row(), 24);
     EXPECT_EQ(screen.col(), 1);
     EXPECT_EQ(rowText(1), "second");
@@ -142,14 +142,14 @@ TEST_F(TextScreenTest, NextLineOnTheBottomRowScrollsTheWindow) {
 }
 
 TEST_F(TextScreenTest, LocateRefusesCellsOutsideTheScreen) {
-    screen.Locate(25, 1);  // allowed while the legend is off
-    screen.ToggleKeyLegend();
-    screen.Locate(3, 4);
+    screen.locate(25, 1);  // allowed while the legend is off
+    screen.toggleKeyLegend();
+    screen.locate(3, 4);
     struct Case {
         int row, col;
     };
     for (Case bad : {Case{25, 1}, Case{0, 1}, Case{26, 1}, Case{1, 0}, Case{1, 81}, Case{-5, -5}}) {
-        EXPECT_EQ(errorOf([&] { screen.Locate(bad.row, bad.col); }), 5)
+        EXPECT_EQ(errorOf([&] { screen.locate(bad.row, bad.col); }), 5)
             << bad.row << "," << bad.col;
         EXPECT_EQ(screen.row(), 3);
         EXPECT_EQ(screen.col(), 4);
@@ -162,25 +162,25 @@ TEST_F(TextScreenTest, SetColorChecksEveryArgumentFirst) {
     };
     for (Case bad : {Case{32, 1, 1}, Case{7, 16, 1}, Case{7, 1, 16}, Case{-1, 1, 1},
                      Case{std::nullopt, std::nullopt, std::nullopt}}) {
-        EXPECT_EQ(errorOf([&] { screen.SetColor(bad.fg, bad.bg, bad.border); }), 5);
+        EXPECT_EQ(errorOf([&] { screen.setColor(bad.fg, bad.bg, bad.border); }), 5);
         EXPECT_EQ(screen.attribute(), 0x17);
     }
-    screen.SetColor(23, 1, 1);
+    screen.setColor(23, 1, 1);
     EXPECT_EQ(screen.attribute(), 0x97);  // blinking light grey on blue
-    screen.SetColor(std::nullopt, 4);     // an omitted argument keeps its value
+    screen.setColor(std::nullopt, 4);     // an omitted argument keeps its value
     EXPECT_EQ(screen.attribute(), 0xC7);
     EXPECT_EQ(screen.cell(1, 1).attr, 0x17);  // cells already written keep theirs
 }
 
 TEST_F(TextScreenTest, ControlCodes) {
-    screen.Locate(5, 80);
+    screen.locate(5, 80);
     print(std::string(1, '\t'));  // one blank, then the pending column
     EXPECT_EQ(screen.col(), 81);
-    screen.Locate(5, 3);
+    screen.locate(5, 3);
     print("\t");
     EXPECT_EQ(screen.col(), 9);
 
-    screen.Locate(6, 1);
+    screen.locate(6, 1);
     print(
         "a\x08"
         "b\x1b");  // backspace and escape are glyphs
@@ -189,7 +189,7 @@ TEST_F(TextScreenTest, ControlCodes) {
               "b\x1b");
 
     int bells = screen.frame().bells;
-    screen.PutChar(7);
+    screen.putChar(7);
     EXPECT_EQ(screen.frame().bells, bells + 1);
     EXPECT_EQ(screen.col(), 5);
 
@@ -203,22 +203,22 @@ TEST_F(TextScreenTest, ControlCodes) {
                    Move{31, 4, 7, 5, 7}, Move{31, 24, 7, 24, 7}, Move{31, 25, 7, 25, 7},
                    Move{11, 9, 9, 1, 1}, Move{13, 9, 9, 10, 1}, Move{10, 9, 9, 10, 1}}) {
         screen.setCursor(m.fromRow, m.fromCol);
-        screen.PutChar(m.code);
+        screen.putChar(m.code);
         EXPECT_EQ(screen.row(), m.toRow) << int(m.code);
         EXPECT_EQ(screen.col(), m.toCol) << int(m.code);
     }
 
-    screen.ToggleKeyLegend();
-    screen.Locate(10, 10);
-    screen.PutChar(12);  // clears like ClearScreen, legend included
+    screen.toggleKeyLegend();
+    screen.locate(10, 10);
+    screen.putChar(12);  // clears like ClearScreen, legend included
     EXPECT_EQ(rowText(6), "");
     EXPECT_EQ(rowText(25).substr(0, 1), "1");
     EXPECT_EQ(screen.row(), 1);
 }
 
 TEST_F(TextScreenTest, KeyLegendOnTheBottomRow) {
-    screen.Locate(7, 7);
-    screen.ToggleKeyLegend();
+    screen.locate(7, 7);
+    screen.toggleKeyLegend();
     std::string expected;
     for (int k = 1; k <= 10; ++k) {
         std::string field = std::to_string(k);
@@ -229,60 +229,10 @@ TEST_F(TextScreenTest, KeyLegendOnTheBottomRow) {
     EXPECT_EQ(screen.cell(25, 73).ch, '1');
     EXPECT_EQ(screen.cell(25, 74).ch, '0');
     EXPECT_EQ(screen.row(), 7);  // the cursor keeps its place
-    screen.ClearScreen();
+    screen.clearScreen();
     EXPECT_EQ(rowText(25), expected);  // clearing keeps the legend while it is on
-    screen.ToggleKeyLegend();
+    screen.toggleKeyLegend();
     EXPECT_EQ(rowText(25), "");
-}
-
-TEST_F(TextScreenTest, RedirectedOutputGoesOutAsBytes) {
-    screen.setRedirected(true);
-    screen.Locate(4, 4);
-    print("C:\\>");
-    print("", PrintEnd::NewLine);
-    print(std::string("a\0b\x07", 4), PrintEnd::NewLine);
-    screen.PutChar(10);
-    EXPECT_EQ(screen.takeRedirectedOutput(), "C:\\>\r\nab\x07\r\n\r\n");
-    EXPECT_EQ(rowText(4), "");  // the screen and its cursor are not touched
-    EXPECT_EQ(screen.row(), 4);
-    EXPECT_EQ(screen.col(), 4);
-
-    // The fit rule counts the columns written out, tabs to the next stop of eight.
-    print(std::string(70, 'x'));
-    print("\t");                 // column 71 -> 73
-    print(std::string(8, 'y'));  // 8 cells left: fits
-    print("z");                  // none left: a line end first
-    std::string out = screen.takeRedirectedOutput();
-    EXPECT_EQ(out, std::string(70, 'x') + "\t" + std::string(8, 'y') + "\r\nz");
-}
-
-TEST_F(TextScreenTest, PlainOutputKeepsCellColoursAndScrollsTheWholeScreen) {
-    screen.SetColor(14, 4);
-    screen.Locate(25, 1);
-    print("legend");
-    screen.SetColor(7, 1);
-    screen.Locate(24, 5);
-    screen.beginPlainOutput();
-    screen.writePlain("\r\nDisk full\r\n");
-    // A line feed on row 24 goes to row 25; the one on row 25 scrolls all rows.
-    EXPECT_EQ(rowText(24), "Disk full");
-    EXPECT_EQ(rowText(23).size(), 0u);
-    EXPECT_EQ(screen.cell(24, 1).attr, 0x4E);  // the colours of the cell it landed in
-    EXPECT_EQ(rowText(25), "");
-    EXPECT_EQ(screen.row(), 24);  // the screen cursor follows line ends within the window
-    EXPECT_EQ(screen.col(), 1);
-}
-
-TEST_F(TextScreenTest, PlainOutputOnARedirectedOutputLeavesTheScreenAlone) {
-    screen.Locate(24, 1);
-    print("last");
-    screen.setRedirected(true);
-    screen.beginPlainOutput();
-    screen.writePlain("\r\nDisk full\r\n");
-    EXPECT_EQ(screen.takeRedirectedOutput(), "\r\nDisk full\r\n");
-    EXPECT_EQ(rowText(24), "last");  // no scroll on the screen
-    EXPECT_EQ(screen.row(), 24);
-    EXPECT_EQ(screen.col(), 1);
 }
 
 // Whatever is done to it, no service writes outside the grid or leaves the cursor outside it.
@@ -290,18 +240,22 @@ TEST(TextScreenRandom, NeverLeavesTheGrid) {
     std::mt19937 random(7);
     for (int size : {10, 80}) {
         TextScreen screen(size, 3);
+        PlainOutput plain;
         for (int step = 0; step < 20000; ++step) {
             int what = static_cast<int>(random() % 6);
             try {
-                if (what == 0) screen.PutChar(static_cast<std::uint8_t>(random() % 256));
-                if (what == 1) screen.NextLine(random() % 2 == 0);
+                if (what == 0) screen.putChar(static_cast<std::uint8_t>(random() % 256));
+                if (what == 1) screen.nextLine();
                 if (what == 2)
-                    screen.Locate(static_cast<int>(random() % 7) - 2,
+                    screen.locate(static_cast<int>(random() % 7) - 2,
                                   static_cast<int>(random() % (size + 4)) - 2);
                 if (what == 3)
-                    screen.PrintSingle(static_cast<float>(random()) / 7.f, PrintEnd::None);
-                if (what == 4) screen.writePlain(std::string(1, static_cast<char>(random() % 256)));
-                if (what == 5 && random() % 50 == 0) screen.ToggleKeyLegend();
+                    screen.print(NumberItem(static_cast<float>(random()) / 7.f), PrintEnd::None);
+                if (what == 4) {
+                    if (random() % 20 == 0) plain.begin(screen);
+                    plain.write(screen, std::string(1, static_cast<char>(random() % 256)));
+                }
+                if (what == 5 && random() % 50 == 0) screen.toggleKeyLegend();
             } catch (const RunTimeFailure& failure) {
                 ASSERT_EQ(failure.number, 5);
             }

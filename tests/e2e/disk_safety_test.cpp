@@ -1,5 +1,7 @@
-// A JUNK.FIL that is not a plain writable file stops the fake format at its first step with
-// 75 "Path/File access error", and neither it nor what it points at is touched.
+// A JUNK.FIL that is not a plain writable file of its own (a link, a second name of a file, a
+// file mounted over the name, a directory, a FIFO, a read-only file) stops the fake format at
+// its first step with 75 "Path/File access error", and neither it nor what it points at is
+// touched.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -26,7 +29,14 @@ struct Case {
     const char* name;
     // Makes work/JUNK.FIL and whatever it points at; `root` is the directory above work.
     std::function<void(const fs::path& work, const fs::path& root)> setUp;
+    // Shell commands run in work, in a private mount namespace, just before the program.
+    const char* mountSetup = nullptr;
+    bool withoutProc = false;  // the commands take /proc away
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DiskSafety : public ::testing::TestWithParam<Case> {
   protected:
@@ -36,12 +46,31 @@ class DiskSafety : public ::testing::TestWithParam<Case> {
     const fs::path& root_ = tree_.root();
 };
 
+// The program, after the case's mounts when it has some.
+std::vector<std::string> CommandOf(const Case& c) {
+    if (c.mountSetup == nullptr) return {FAKECMD_BIN};
+    return {"unshare",
+            "-m",
+            "--propagation",
+            "private",
+            "sh",
+            "-c",
+            std::string(c.mountSetup) + " && exec \"$1\"",
+            "sh",
+            FAKECMD_BIN};
+}
+
 TEST_P(DiskSafety, RefusesAtTheFirstStepAndTouchesNothing) {
+    if (GetParam().mountSetup != nullptr && !CanMountPrivately()) {
+        GTEST_SKIP() << "needs root and a kernel that mounts in a private namespace";
+    }
+    if (GetParam().withoutProc && !RunsWithoutProc())
+        GTEST_SKIP() << "a sanitized build needs /proc";
     const fs::path work = root_ / "work";
     GetParam().setUp(work, root_);
     const std::string before = Snapshot(root_);
 
-    Session s(Options{.cwd = work.string()});
+    Session s(Options{.argv = CommandOf(GetParam()), .cwd = work.string()});
     s.type("format\r");
     // Counters on row 7; the report below them, a blank row, then the wait.
     ASSERT_TRUE(s.waitForText(10, "Hit any key to return to system", 20000)) << s.screenText();
@@ -103,7 +132,29 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"NoPermissionBits",
                            [](const fs::path& work, const fs::path&) {
                                MakeFile(work / "JUNK.FIL", std::string(1000, 'r'), fs::perms::none);
-                           }}),
+                           }},
+                      Case{"HardLinkToFileAbove",  // another name of someone else's file
+                           [](const fs::path& work, const fs::path& root) {
+                               WriteFile(root / "victim.txt", "precious\n");
+                               fs::create_hard_link(root / "victim.txt", work / "JUNK.FIL");
+                           }},
+                      Case{"HardLinkedBeside",
+                           [](const fs::path& work, const fs::path&) {
+                               WriteFile(work / "JUNK.FIL", "\r\n");
+                               fs::create_hard_link(work / "JUNK.FIL", work / "KEEP.FIL");
+                           }},
+                      Case{"FileBindMountedOver",  // the same file system, another mount
+                           [](const fs::path& work, const fs::path& root) {
+                               WriteFile(root / "victim.txt", "precious\n");
+                               WriteFile(work / "JUNK.FIL", "");
+                           },
+                           "mount --bind ../victim.txt JUNK.FIL"},
+                      Case{"HardLinkWithoutProc",  // refused by the check by name as well
+                           [](const fs::path& work, const fs::path& root) {
+                               WriteFile(root / "victim.txt", "precious\n");
+                               fs::create_hard_link(root / "victim.txt", work / "JUNK.FIL");
+                           },
+                           "umount -l /proc", true}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -76,6 +77,35 @@ class TempTree {
   private:
     std::filesystem::path root_;
 };
+
+// Root, and a kernel that lets a private mount namespace mount a tmpfs.
+inline bool CanMountPrivately() {
+    static const bool able = [] {
+        if (geteuid() != 0) return false;
+        std::string dir =
+            (std::filesystem::temp_directory_path() / "fakecmd-mount-XXXXXX").string();
+        if (mkdtemp(dir.data()) == nullptr) return false;
+        const std::string probe =
+            "unshare -m --propagation private mount -t tmpfs -o size=16k tmpfs " + dir +
+            " >/dev/null 2>&1";
+        const bool mounted = std::system(probe.c_str()) == 0;
+        std::filesystem::remove(dir);
+        return mounted;
+    }();
+    return able;
+}
+
+// Whether the program can run without /proc: the sanitizers' runtime reads it at start.
+inline bool RunsWithoutProc() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#endif
+#endif
+    return true;
+}
 
 // The wait before the end discards keys pressed while it starts; press until the program ends.
 inline int PressKeyUntilExit(Session& s) {

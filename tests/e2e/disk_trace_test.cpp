@@ -1,5 +1,7 @@
-// The disk work of one fake format, seen through strace: every step opens, cuts, syncs and
-// closes JUNK.FIL, every fourth head writes one line end, and nothing else is written.
+// The disk work of one fake format, seen through strace: every step pins JUNK.FIL without
+// following or opening it (O_PATH), checks it, opens that very inode for writing through
+// /proc/self/fd, then cuts, syncs and closes it; every fourth head writes one line end, and
+// nothing else is written.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -123,11 +125,19 @@ struct Trace {
     std::size_t stillOpen = 0;                    // scratch descriptors open at the end
 };
 
-// Sorts the calls into steps: a step starts with the open of JUNK.FIL for writing and holds
-// every later call on that descriptor up to its close.
+// The N of a path "/proc/self/fd/N", or -1.
+int ProcFdOf(const std::string& path) {
+    const std::string prefix = "/proc/self/fd/";
+    if (path.rfind(prefix, 0) != 0 || path.size() == prefix.size()) return -1;
+    return std::atoi(path.c_str() + prefix.size());
+}
+
+// Sorts the calls into steps: a step starts with the open for writing of a pinned JUNK.FIL
+// through /proc/self/fd and holds every later call on that descriptor up to its close.
 Trace ReadSteps(const std::vector<Call>& calls, const std::string& dir) {
     Trace trace;
     std::map<int, std::size_t> scratch;  // open descriptor of JUNK.FIL -> step, or npos
+    std::set<int> pinned;                // JUNK.FIL held by O_PATH for its checks
     constexpr std::size_t kCreate = std::string::npos;
     for (const Call& call : calls) {
         if (kOpens.count(call.name) != 0) {
@@ -135,19 +145,35 @@ Trace ReadSteps(const std::vector<Call>& calls, const std::string& dir) {
             const bool creates = call.name == "creat" || call.has("O_CREAT");
             const bool writes =
                 creates || call.has("O_WRONLY") || call.has("O_RDWR") || call.has("O_TRUNC");
-            if (path != "JUNK.FIL" && path != dir + "/JUNK.FIL") {
+            const bool named = path == "JUNK.FIL" || path == dir + "/JUNK.FIL";
+            const bool reopens = pinned.count(ProcFdOf(path)) != 0;
+            if (!named && !reopens) {
                 const bool terminal = path == "/dev/tty" || path.rfind("/dev/pts/", 0) == 0;
                 if (writes && !terminal) trace.faults.push_back(call.line);
                 continue;
             }
             if (!scratch.empty()) trace.faults.push_back("opened while still open: " + call.line);
+            if (named && !creates) {
+                if (writes || !call.has("O_PATH") || !call.has("O_NOFOLLOW")) {
+                    trace.faults.push_back("not pinned without following: " + call.line);
+                }
+                const bool absentAtFirst = trace.steps.empty() && trace.creates == 0 &&
+                                           call.line.find("ENOENT") != std::string::npos;
+                if (call.result >= 0) {
+                    pinned.insert(static_cast<int>(call.result));
+                } else if (!absentAtFirst) {
+                    trace.faults.push_back(call.line);
+                }
+                continue;
+            }
             if (creates) {
                 ++trace.creates;
                 if (!call.has("O_EXCL") || !trace.steps.empty()) trace.faults.push_back(call.line);
                 if (call.result >= 0) scratch[static_cast<int>(call.result)] = kCreate;
                 continue;
             }
-            if (!call.has("O_WRONLY") || call.has("O_TRUNC") || call.has("O_APPEND")) {
+            if (!call.has("O_WRONLY") || !call.has("O_NONBLOCK") || call.has("O_TRUNC") ||
+                call.has("O_APPEND")) {
                 trace.faults.push_back("not opened for writing only, unchanged: " + call.line);
             }
             if (call.result < 0) {
@@ -159,6 +185,14 @@ Trace ReadSteps(const std::vector<Call>& calls, const std::string& dir) {
             continue;
         }
         if (kChanges.count(call.name) != 0) trace.faults.push_back(call.line);
+        if (pinned.count(call.fd()) != 0) {
+            if (call.name == "close") {
+                pinned.erase(call.fd());
+            } else if (kLooks.count(call.name) == 0) {
+                trace.faults.push_back("pinned descriptor used: " + call.line);
+            }
+            continue;
+        }
         const auto open = scratch.find(call.fd());
         if (open == scratch.end() || kLooks.count(call.name) != 0) continue;
         if (open->second == kCreate) {
@@ -168,7 +202,7 @@ Trace ReadSteps(const std::vector<Call>& calls, const std::string& dir) {
         }
         if (call.name == "close") scratch.erase(open);
     }
-    trace.stillOpen = scratch.size();
+    trace.stillOpen = scratch.size() + pinned.size();
     return trace;
 }
 
@@ -195,7 +229,7 @@ class DiskTrace : public ::testing::Test {
     TempTree tree_{"trace"};
 };
 
-TEST_F(DiskTrace, EachStepOpensCutsSyncsAndClosesJunkFileOnly) {
+TEST_F(DiskTrace, EachStepPinsOpensCutsSyncsAndClosesJunkFileOnly) {
     {
         Session s(Options{
             .argv = {"strace", "-f", "-e", "trace=file,desc", "-o", log().string(), FAKECMD_BIN},

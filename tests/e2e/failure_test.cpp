@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "disk_state.h"
 #include "harness.h"
 
 namespace e2e {
@@ -29,22 +30,6 @@ constexpr int kShowMs = 60000;
 // "MESSAGE in module FAKECMD  at address SSSS:OOOO"; the offset is sub-match 1.
 std::regex reportPattern(const std::string& message) {
     return std::regex(message + " in module FAKECMD  at address [0-9A-F]{4}:([0-9A-F]{4})");
-}
-
-// Root, and a kernel that lets a private mount namespace mount a tmpfs.
-bool canMountPrivately() {
-    static const bool able = [] {
-        if (geteuid() != 0) return false;
-        std::string dir = (fs::temp_directory_path() / "fakecmd-mount-XXXXXX").string();
-        if (mkdtemp(dir.data()) == nullptr) return false;
-        const std::string probe =
-            "unshare -m --propagation private mount -t tmpfs -o size=16k tmpfs " + dir +
-            " >/dev/null 2>&1";
-        const bool mounted = std::system(probe.c_str()) == 0;
-        fs::remove(dir);
-        return mounted;
-    }();
-    return able;
 }
 
 // fakecmd run by `sh -c` after the shell commands of setup, in a private mount namespace when
@@ -114,6 +99,7 @@ struct Fault {
     std::optional<std::string> junkAfter;  // JUNK.FIL while the program waits; nullopt: absent
     const char* keptFile;  // a file of the session's directory that must keep "keep", or ""
     bool noFreeDescriptor = false;  // lower the program's descriptor limit once it runs
+    bool oneByteFiles = false;      // limit the size of the files it writes to one byte
 };
 
 void PrintTo(const Fault& fault, std::ostream* os) {
@@ -131,6 +117,15 @@ bool takeAwayFreeDescriptors(pid_t pid) {
     if (prlimit(pid, RLIMIT_NOFILE, nullptr, &limit) != 0) return false;
     limit.rlim_cur = static_cast<rlim_t>(lowestFree);
     return prlimit(pid, RLIMIT_NOFILE, &limit, nullptr) == 0;
+}
+
+// Lets a running process write files of one byte at most, as `ulimit -f` would with byte
+// units; its two-byte line end then goes in only in part.
+bool limitFileSizeToOneByte(pid_t pid) {
+    rlimit limit{};
+    if (prlimit(pid, RLIMIT_FSIZE, nullptr, &limit) != 0) return false;
+    limit.rlim_cur = 1;
+    return prlimit(pid, RLIMIT_FSIZE, &limit, nullptr) == 0;
 }
 
 // A tmpfs of four pages filled up: an empty file can still be made, two bytes cannot.
@@ -154,19 +149,25 @@ const Fault kFaults[] = {
      true},
     {"DeletedDirectory", false, kDeletedDirectory, "Device unavailable", "Head: 1   Cylinder: 1",
      std::nullopt, ""},
+    // The file-size signal ignored, so that the write comes back short: no lone CR stays.
+    {"ShortWrite", false, "trap '' XFSZ", "Disk full", "Head: 4   Cylinder: 1", "", "", false,
+     true},
 };
 
 class FailureReport : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(FailureReport, StopsTheFormatWithTheReportAndAWaitForAKey) {
     const Fault& fault = GetParam();
-    if (fault.privateMounts && !canMountPrivately()) {
+    if (fault.privateMounts && !CanMountPrivately()) {
         GTEST_SKIP() << "needs root and a kernel that mounts in a private namespace";
     }
     Session s(Options{.argv = wrapped(fault.setup, fault.privateMounts)});
     ASSERT_EQ(s.row(1), "C:\\>") << "the set-up failed: " << s.output();
     if (fault.noFreeDescriptor) {
         ASSERT_TRUE(takeAwayFreeDescriptors(s.pid()));
+    }
+    if (fault.oneByteFiles) {
+        ASSERT_TRUE(limitFileSizeToOneByte(s.pid()));
     }
 
     s.type("format\r");

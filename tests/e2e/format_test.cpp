@@ -232,5 +232,32 @@ INSTANTIATE_TEST_SUITE_P(FormatDiskCases, FormatDisk,
                                            Before{"OneLineEnd", true, "\r\n"}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// Where /proc is not mounted the scratch file cannot be reopened through it; the check by name
+// takes over, and the show goes on as anywhere else.
+using FormatWithoutProc = FormatFixture;
+
+TEST_F(FormatWithoutProc, LeavesAnEmptyJunkFile) {
+    if (!CanMountPrivately()) GTEST_SKIP() << "needs root and a private mount namespace";
+    if (!RunsWithoutProc()) GTEST_SKIP() << "a sanitized build needs /proc";
+    WriteFile(junk(), std::string(1000, 'x'));
+    Options without = options();
+    without.argv = {"unshare",
+                    "-m",
+                    "--propagation",
+                    "private",
+                    "sh",
+                    "-c",
+                    "umount -l /proc && exec \"$1\"",
+                    "sh",
+                    FAKECMD_BIN};
+    Session s(without);
+    s.send("format\r");
+    ASSERT_TRUE(WaitForShowEnd(s, 7)) << s.screenText();
+    s.key("Ctrl+c");
+    EXPECT_EQ(PressKeyUntilExit(s), 0) << s.screenText();
+    ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(junk())));
+    EXPECT_EQ(fs::file_size(junk()), 0u);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -2,9 +2,11 @@
 // answer, CLS, the fake format, and where the rows fall.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "../../prompt/texts.h"
 #include "harness.h"
 
 namespace e2e {
@@ -12,17 +14,8 @@ namespace {
 
 constexpr int kLightGrey = 7, kBlue = 1;
 
-const std::vector<std::string> kListing = {
-    "",
-    " Volume in Drive C is MEMOREX AT",
-    " Directory of  C:\\",
-    "",
-    "CONFIG   SYS       45   1-10-90   3:11p",
-    "AUTOEXEC BAT       78   1-10-90   4:51p",
-    "COMMAND  COM    25276   7-24-87  12:00a",
-    "        3 File(s)  20104673 bytes free",
-    "",
-};
+const std::vector<std::string> kListing(std::begin(prompt::kDirListing),
+                                        std::end(prompt::kDirListing));
 
 const std::vector<std::string> kBadCommand = {"", "Bad command or file name", ""};
 

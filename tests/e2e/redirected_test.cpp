@@ -9,23 +9,21 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "../../prompt/texts.h"
 #include "harness.h"
 
 namespace e2e {
 namespace {
 
-const std::string kListing =
-    "\r\n"
-    " Volume in Drive C is MEMOREX AT\r\n"
-    " Directory of  C:\\\r\n"
-    "\r\n"
-    "CONFIG   SYS       45   1-10-90   3:11p\r\n"
-    "AUTOEXEC BAT       78   1-10-90   4:51p\r\n"
-    "COMMAND  COM    25276   7-24-87  12:00a\r\n"
-    "        3 File(s)  20104673 bytes free\r\n"
-    "\r\n";
+// The listing as bytes: each line with its line end.
+const std::string kListing = [] {
+    std::string bytes;
+    for (std::string_view line : prompt::kDirListing) bytes += std::string(line) + "\r\n";
+    return bytes;
+}();
 
 const std::regex kEndOfInput(
     "\r\nInput past end of file in module FAKECMD  at address [0-9A-F]{4}:([0-9A-F]{4})\r\n$");

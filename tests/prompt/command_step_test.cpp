@@ -2,35 +2,27 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "../console/fake_host.h"
-#include "console/runtime_error.h"
+#include "console/failure.h"
 #include "prompt/prompt.h"
+#include "prompt/texts.h"
 
 namespace prompt {
 namespace {
 
 using console::FakeConsole;
 
-const std::vector<std::string> kListing = {
-    "",
-    " Volume in Drive C is MEMOREX AT",
-    " Directory of  C:\\",
-    "",
-    "CONFIG   SYS       45   1-10-90   3:11p",
-    "AUTOEXEC BAT       78   1-10-90   4:51p",
-    "COMMAND  COM    25276   7-24-87  12:00a",
-    "        3 File(s)  20104673 bytes free",
-    "",
-};
+const std::vector<std::string> kListing(std::begin(kDirListing), std::end(kDirListing));
 
 // Runs one command line typed after the prompt on row 1 and gives back rows 1 to 14.
 std::vector<std::string> Answer(const std::string& typed) {
     FakeConsole fake;
-    fake.screen.PrintString(console::Text("C:\\>"), console::PrintEnd::None);
+    fake.screen.print("C:\\>", console::PrintEnd::None);
     fake.host.type(typed + "\r");
     CommandStep();
-    fake.screen.PrintString(console::Text("C:\\>"), console::PrintEnd::None);
+    fake.screen.print("C:\\>", console::PrintEnd::None);
     std::vector<std::string> rows;
     for (int r = 1; r <= 14; ++r) rows.push_back(fake.row(r));
     return rows;
@@ -65,11 +57,11 @@ INSTANTIATE_TEST_SUITE_P(Bad, BadCommandTest,
 
 TEST(CommandStep, ClsClearsAndThePromptFollowsOnRowTwo) {
     FakeConsole fake;
-    fake.screen.PrintString(console::Text("junk"), console::PrintEnd::NewLine);
-    fake.screen.PrintString(console::Text("C:\\>"), console::PrintEnd::None);
+    fake.screen.print("junk", console::PrintEnd::NewLine);
+    fake.screen.print("C:\\>", console::PrintEnd::None);
     fake.host.type("cls\r");
     CommandStep();
-    fake.screen.PrintString(console::Text("C:\\>"), console::PrintEnd::None);
+    fake.screen.print("C:\\>", console::PrintEnd::None);
     EXPECT_EQ(fake.row(1), "");
     EXPECT_EQ(fake.row(2), "C:\\>");
     EXPECT_EQ(fake.row(3), "");
@@ -86,7 +78,7 @@ TEST(CommandStep, LineOfSeventySixCharactersLeavesTwoRows) {
 
 TEST(CommandStep, CommaLineIsAskedAgainBeforeAnyAnswer) {
     FakeConsole fake;
-    fake.screen.PrintString(console::Text("C:\\>"), console::PrintEnd::None);
+    fake.screen.print("C:\\>", console::PrintEnd::None);
     fake.host.type("dir,x\rdi\r");
     CommandStep();
     EXPECT_EQ(fake.row(3), "Redo from start");

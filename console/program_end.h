@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace console {
 
@@ -13,9 +12,6 @@ enum class EndCause { None, Error, Break };
 struct ProgramEnd {
     EndCause cause;
 };
-
-// The message of run-time error `number`; "Unprintable error" for a number without one.
-std::string_view ErrorText(int number);
 
 // The address part of a report, "SSSS:OOOO": the segment from where the program was loaded,
 // the offset of the call site within it.
@@ -27,7 +23,8 @@ std::string ReportAddress(const void* callSite);
 [[noreturn]] void EndProgram();
 
 // Runs `body` (the fake prompt) and ends the process by the exit sequence, whatever way the
-// body ends: a run-time error is reported first.
+// body ends: a run-time error is reported first, and so is a lack of memory anywhere, the
+// screen updates included ("Out of memory").
 [[noreturn]] void RunProgram(void (*body)());
 
 }  // namespace console

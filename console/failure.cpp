@@ -1,4 +1,4 @@
-#include "console/runtime_error.h"
+#include "console/failure.h"
 
 namespace console {
 namespace {
@@ -20,10 +20,21 @@ void RuntimeError(int number) {
     throw RunTimeFailure{number};
 }
 
-void SetErrorTrap(bool on) { State().trap = on; }
-bool ErrorTrapSet() { return State().trap; }
+ErrorTrap::ErrorTrap() {
+    State().trap = true;
+}
+ErrorTrap::~ErrorTrap() {
+    State().trap = false;
+}
+bool ErrorTrap::isSet() {
+    return State().trap;
+}
 
-void NoteCallSite(const void* returnAddress) { State().callSite = returnAddress; }
-const void* LastCallSite() { return State().callSite; }
+void NoteCallSite(const void* returnAddress) {
+    State().callSite = returnAddress;
+}
+const void* LastCallSite() {
+    return State().callSite;
+}
 
 }  // namespace console

@@ -1,5 +1,6 @@
-#include "console/runtime.h"
+#include "console/program_end.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -7,8 +8,8 @@
 
 #include "console/channel.h"
 #include "console/console.h"
+#include "console/failure.h"
 #include "console/messages.h"
-#include "console/runtime_error.h"
 
 // The first byte of the program's image, placed by the linker: where the program was loaded.
 extern "C" char __executable_start;
@@ -19,20 +20,27 @@ namespace {
 constexpr int kPauseOuter = 200;
 constexpr int kPauseInner = 1000;
 
+// Memory may have run out: what cannot be shown now is lost, and the end goes on regardless.
+void PresentIfPossible(Console& console) {
+    try {
+        console.present();
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+// The report goes out in pieces, so that writing it needs no memory of its own.
 void WriteReport(int number) {
     Console& console = TheConsole();
-    std::string report;
-    report += kLineEnd;
-    report += ErrorText(number);
-    report += kReportIn;
-    report += kReportModule;
-    report += kModuleName;
-    report += kReportAtAddress;
-    report += ReportAddress(LastCallSite());
-    report += kLineEnd;
-    console.screen.beginPlainOutput();
-    console.screen.writePlain(report);
-    console.present();
+    try {
+        console.beginPlainOutput();
+        for (std::string_view piece :
+             {kLineEnd, ErrorText(number), kReportIn, kReportModule, kModuleName, kReportAtAddress})
+            console.writePlain(piece);
+        console.writePlain(ReportAddress(LastCallSite()));
+        console.writePlain(kLineEnd);
+    } catch (const std::bad_alloc&) {
+    }
+    PresentIfPossible(console);
 }
 
 // A pause that really runs, so that keys pressed while the wait prompt appears do not count.
@@ -44,13 +52,13 @@ void BusyPause() {
 }
 
 void WaitForKey(Console& console) {
-    console.screen.writePlain(kLineEnd);
-    console.screen.writePlain(kHitAnyKey);
-    console.present();
+    console.writePlain(kLineEnd);
+    console.writePlain(kHitAnyKey);
+    PresentIfPossible(console);
     BusyPause();
     console.host.discardTypedAhead();
     console.host.readKey();
-    console.screen.writePlain(kLineEnd);
+    console.writePlain(kLineEnd);
 }
 
 void CloseChannelsReportingFailures(EndCause& cause) {
@@ -69,24 +77,24 @@ void CloseChannelsReportingFailures(EndCause& cause) {
 [[noreturn]] void ExitProgram(EndCause cause) {
     Console& console = TheConsole();
     CloseChannelsReportingFailures(cause);
-    if (cause != EndCause::None && console.host.inputIsConsole() &&
-        console.host.outputIsConsole()) {
-        WaitForKey(console);
+    try {
+        if (cause != EndCause::None && console.host.inputIsConsole() &&
+            console.host.outputIsConsole()) {
+            WaitForKey(console);
+        }
+        if (console.screen.legendOn()) console.screen.toggleKeyLegend();
+    } catch (const std::bad_alloc&) {
     }
-    if (console.screen.legendOn()) console.screen.ToggleKeyLegend();
-    console.present();
+    PresentIfPossible(console);
     TextScreen& screen = console.screen;
-    console.host.restore(screen.row(), std::min(screen.col(), screen.width()));
+    try {
+        console.host.restore(screen.row(), std::min(screen.col(), screen.width()));
+    } catch (const std::bad_alloc&) {
+    }
     std::exit(0);
 }
 
 }  // namespace
-
-std::string_view ErrorText(int number) {
-    for (const ErrorMessage& message : kErrorMessages)
-        if (message.number == number) return message.text;
-    return kUnprintableError;
-}
 
 std::string ReportAddress(const void* callSite) {
     auto base = reinterpret_cast<std::uintptr_t>(&__executable_start);
@@ -101,8 +109,8 @@ std::string ReportAddress(const void* callSite) {
 void UserBreak() {
     Console& console = TheConsole();
     console.host.discardTypedAhead();
-    console.screen.beginPlainOutput();
-    console.screen.writePlain(kBreak);
+    console.beginPlainOutput();
+    console.writePlain(kBreak);
     throw ProgramEnd{EndCause::Break};
 }
 
@@ -120,7 +128,7 @@ void RunProgram(void (*body)()) {
     } catch (const ProgramEnd& end) {
         cause = end.cause;
     } catch (const std::bad_alloc&) {
-        WriteReport(7);
+        WriteReport(kOutOfMemory);
         cause = EndCause::Error;
     }
     ExitProgram(cause);

@@ -1,5 +1,6 @@
 // Run-time errors: how a failing service stops the program. A service never returns a failure;
-// it calls RuntimeError, which does not come back to it.
+// it calls RuntimeError, which does not come back to it. The numbers and their messages are in
+// console/messages.h.
 #pragma once
 
 namespace console {
@@ -9,7 +10,7 @@ struct RunTimeFailure {
     int number;
 };
 
-// Thrown instead while InputLine has set the error trap; InputLine catches it.
+// Thrown instead while an ErrorTrap is set; whoever set the trap catches it.
 struct TrappedFailure {
     int number;
 };
@@ -17,9 +18,17 @@ struct TrappedFailure {
 // Raises run-time error `number` (1 to 255).
 [[noreturn]] void RuntimeError(int number);
 
-// The error trap: while set, RuntimeError hands its number back to InputLine.
-void SetErrorTrap(bool on);
-bool ErrorTrapSet();
+// The error trap, set for the lifetime of this guard: meanwhile RuntimeError hands its number
+// back as a TrappedFailure. InputLine sets it while it takes a value from the typed line.
+class ErrorTrap {
+  public:
+    ErrorTrap();
+    ~ErrorTrap();
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+    static bool isSet();
+};
 
 // Each service that the fake prompt calls notes where it was called from, as the first thing it
 // does, so that a failure report can name the call. Pass __builtin_return_address(0) from a
