@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/session.h"
+#include "platform/renderer.h"
 
 namespace bench {
 
@@ -20,8 +21,9 @@ struct ReplayCount {
     std::vector<std::string> bytes;     // what was sent for each screen
 };
 
-// fakecmd's renderer, 16 colours, UTF-8, on an 80 x 25 terminal.
-ReplayCount ReplayWithRenderer(const std::vector<ShownFrame>& frames);
+// fakecmd's renderer on an 80 x 25 terminal, by default with 16 colours and UTF-8.
+ReplayCount ReplayWithRenderer(const std::vector<ShownFrame>& frames,
+                               platform::RendererOptions options = {});
 
 // ncurses (TERM=xterm-256color, 16 colours in colour pairs, A_BLINK, the PC glyphs as wide
 // characters, cursor position and visibility per screen, one doupdate per screen). With

@@ -2,6 +2,7 @@
 
 #include "bench/replay.h"
 #include "platform/renderer.h"
+#include "platform/sequences.h"
 
 namespace bench {
 namespace {
@@ -17,14 +18,29 @@ std::size_t ShapeBytes(std::string_view bytes) {
     return total;
 }
 
+// What fakecmd sends before the first screen and after the last: the modes it sets and puts
+// back (scroll region, autowrap, attributes, the cursor placed, shown and its shape reset).
+std::size_t SetupBytes() {
+    namespace seq = platform::seq;
+    return seq::kScrollRegionReset.size() + seq::kAutowrapOff.size() + seq::kSgrReset.size();
+}
+std::size_t TeardownBytes(const platform::Frame& last) {
+    namespace seq = platform::seq;
+    const std::string cup =
+        "\x1b[" + std::to_string(last.cursorRow) + ";" + std::to_string(last.cursorCol) + "H";
+    return seq::kScrollRegionReset.size() + seq::kSgrReset.size() + seq::kAutowrapOn.size() +
+           cup.size() + seq::kCursorShow.size() + seq::kCursorDefaultShape.size();
+}
+
 }  // namespace
 
-ReplayCount ReplayWithRenderer(const std::vector<ShownFrame>& frames) {
-    platform::Renderer renderer(platform::RendererOptions{false, true, false});
+ReplayCount ReplayWithRenderer(const std::vector<ShownFrame>& frames,
+                               platform::RendererOptions options) {
+    platform::Renderer renderer(options);
     renderer.setTerminalSize(25, 80);
     renderer.invalidate();
     ReplayCount count;
-    count.setup = renderer.enterSequence().size();
+    count.setup = SetupBytes();
     std::string out;
     for (const ShownFrame& shown : frames) {
         out.clear();
@@ -34,7 +50,7 @@ ReplayCount ReplayWithRenderer(const std::vector<ShownFrame>& frames) {
         count.cursorShapeBytes += ShapeBytes(out);
     }
     const platform::Frame& last = frames.back().frame;
-    count.teardown = renderer.leaveSequence(last.cursorRow, last.cursorCol).size();
+    count.teardown = TeardownBytes(last);
     return count;
 }
 
