@@ -7,17 +7,6 @@
 namespace bench {
 namespace {
 
-// The DECSCUSR sequences fakecmd uses for its two cursor shapes.
-std::size_t ShapeBytes(std::string_view bytes) {
-    std::size_t total = 0;
-    for (std::string_view shape : {std::string_view("\x1b[3 q"), std::string_view("\x1b[1 q")}) {
-        for (std::size_t at = bytes.find(shape); at != std::string_view::npos;
-             at = bytes.find(shape, at + 1))
-            total += shape.size();
-    }
-    return total;
-}
-
 // What fakecmd sends before the first screen and after the last: the modes it sets and puts
 // back (scroll region, autowrap, attributes, the cursor placed, shown and its shape reset).
 std::size_t SetupBytes() {
@@ -47,7 +36,6 @@ ReplayCount ReplayWithRenderer(const std::vector<ShownFrame>& frames,
         renderer.render(shown.frame, out);
         count.perFrame.push_back(out.size());
         count.bytes.push_back(out);
-        count.cursorShapeBytes += ShapeBytes(out);
     }
     const platform::Frame& last = frames.back().frame;
     count.teardown = TeardownBytes(last);

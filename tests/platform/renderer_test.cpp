@@ -414,8 +414,8 @@ const std::vector<Scenario>& Scenarios() {
          25,
          80,
          {[](Session& s) { s.frame = TextFrame(); }, [](Session& s) { s.scribble(); },
-          [](Session& s) { s.wipe(); },
-          [](Session& s) { s.resize(24, 70); }, [](Session& s) { s.resize(25, 80); }}},
+          [](Session& s) { s.wipe(); }, [](Session& s) { s.resize(24, 70); },
+          [](Session& s) { s.resize(25, 80); }}},
         {"InsertAndDeleteInARow",
          25,
          80,
@@ -614,6 +614,18 @@ class RenderEconomy : public ::testing::Test {
 
 TEST_F(RenderEconomy, NothingChangedSendsNothing) {
     EXPECT_EQ(session.show(), "");
+}
+
+// Bells refused in one burst of input sound once, changed cells or not.
+TEST_F(RenderEconomy, BellsOfOneFrameSoundOnce) {
+    for (const bool withChange : {false, true}) {
+        SCOPED_TRACE(withChange ? "with a change" : "alone");
+        if (withChange) session.frame.at(12, 40).ch = 'B';
+        session.frame.bells = 624985;
+        const std::string bytes = session.show();
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\a'), 1);
+    }
+    EXPECT_EQ(session.bellsHeard(), 2);
 }
 
 TEST_F(RenderEconomy, OneCellCostsAFewBytes) {
