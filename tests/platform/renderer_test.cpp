@@ -777,5 +777,56 @@ TEST(RenderLinuxConsole, ScrollsWithLineFeedsAndSetsItsOwnCursor) {
     session.expectShowsFrame();
 }
 
+// ---- Huge terminals ----
+
+// The renderer's memory follows the grid, not the terminal: cells are kept only for the part
+// the grid covers, and sizes are counted in wide arithmetic (46341 squared passes INT_MAX).
+TEST(RenderHugeTerminal, MemoryFollowsTheGrid) {
+    const struct {
+        const char* name;
+        int rows, cols;  // the terminal, after the start at 25 x 80
+    } cases[] = {
+        {"8000x8000", 8000, 8000},
+        {"46341x46341", 46341, 46341},
+        {"BeyondTheLimit", 1 << 30, 1 << 30},
+        {"NegativeSides", -5, -7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Renderer renderer({});
+        renderer.setTerminalSize(25, 80);
+        Frame frame = TextFrame();
+        std::string bytes;
+        renderer.render(frame, bytes);
+        const std::size_t atStart = renderer.cellBytes();
+        renderer.setTerminalSize(c.rows, c.cols);
+        frame.at(1, 1).ch = 'k';
+        bytes.clear();
+        renderer.render(frame, bytes);
+        EXPECT_FALSE(bytes.empty());
+        EXPECT_LE(renderer.cellBytes(), atStart);
+        bytes.clear();
+        renderer.render(frame, bytes);
+        EXPECT_EQ(bytes, "");
+    }
+}
+
+// A grid of the largest size the console keeps, on a terminal larger still: painted whole, and
+// with memory for the grid's cells only.
+TEST(RenderHugeTerminal, LargestGridOnALargerTerminal) {
+    Renderer renderer({});
+    renderer.setTerminalSize(1500, 2000);
+    Frame frame = BlankFrame(kBlue, 1000, 1000);
+    for (int row = 1; row <= 1000; row += 37) Put(frame, row, 1, LineOfText(row, 1000));
+    std::string bytes;
+    renderer.render(frame, bytes);
+    EXPECT_NE(bytes.find("Row 1000 holds words"), std::string::npos);
+    EXPECT_LE(renderer.cellBytes(), std::size_t{1000} * 1000 * 8);
+    frame.at(500, 500).ch = '*';
+    bytes.clear();
+    renderer.render(frame, bytes);
+    EXPECT_LT(bytes.size(), 20u);
+}
+
 }  // namespace
 }  // namespace platform
