@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -186,6 +187,19 @@ struct Shift {
     int at, by;
 };
 
+// A few candidate cursor moves, kept without allocating: each is short enough for the
+// string's own buffer.
+class Moves {
+  public:
+    void add(std::string move) { moves_[count_++] = std::move(move); }
+    const std::string* begin() const { return moves_.data(); }
+    const std::string* end() const { return moves_.data() + count_; }
+
+  private:
+    std::array<std::string, 6> moves_;
+    std::size_t count_ = 0;
+};
+
 // Writes bytes that bring the terminal towards a frame and keeps the record of the terminal in
 // step. Ways are tried in place and undone through a journal of the cells they changed; only
 // rows marked dirty (the frame changed them, or a way touched them) are examined.
@@ -242,8 +256,8 @@ class Painter {
     // Cursor moves.
     std::string moveTo(Pos to, const Pen& pen) const;
     std::string cheapestMove(Pos from, Pos to, const Pen& pen) const;
-    std::vector<std::string> verticalMoves(int from, int to) const;
-    std::vector<std::string> horizontalMoves(int row, int from, int to, const Pen& pen) const;
+    Moves verticalMoves(int from, int to) const;
+    Moves horizontalMoves(int row, int from, int to, const Pen& pen) const;
     std::optional<std::string> rewrite(int row, int from, int last, const Pen& pen) const;
 
     // Pen and cursor.
@@ -461,35 +475,43 @@ std::string Painter::cheapestMove(Pos from, Pos to, const Pen& pen) const {
 }
 
 // LF never runs on the last row here: `to` is a visible row below `from`.
-std::vector<std::string> Painter::verticalMoves(int from, int to) const {
-    if (from == to) return {""};
-    std::vector<std::string> moves{std::string(seq::kCsi) + Param(to) + seq::kVpaFinal};
+Moves Painter::verticalMoves(int from, int to) const {
+    Moves moves;
+    if (from == to) {
+        moves.add("");
+        return moves;
+    }
+    moves.add(std::string(seq::kCsi) + Param(to) + seq::kVpaFinal);
     const int n = std::abs(to - from);
     if (to > from) {
-        moves.push_back(Csi(n, seq::kCudFinal));
-        if (n < 5) moves.push_back(std::string(n, seq::kLineFeed));
+        moves.add(Csi(n, seq::kCudFinal));
+        if (n < 5) moves.add(std::string(n, seq::kLineFeed));
     } else {
-        moves.push_back(Csi(n, seq::kCuuFinal));
-        if (n == 1) moves.emplace_back(seq::kReverseIndex);
+        moves.add(Csi(n, seq::kCuuFinal));
+        if (n == 1) moves.add(std::string(seq::kReverseIndex));
     }
     return moves;
 }
 
-std::vector<std::string> Painter::horizontalMoves(int row, int from, int to, const Pen& pen) const {
-    if (from == to) return {""};
+Moves Painter::horizontalMoves(int row, int from, int to, const Pen& pen) const {
+    Moves moves;
+    if (from == to) {
+        moves.add("");
+        return moves;
+    }
     const std::string cr(1, seq::kCarriageReturn);
-    std::vector<std::string> moves{std::string(seq::kCsi) + Param(to) + seq::kChaFinal};
-    if (to == 1) moves.push_back(cr);
+    moves.add(std::string(seq::kCsi) + Param(to) + seq::kChaFinal);
+    if (to == 1) moves.add(cr);
     if (to < from) {
-        moves.push_back(Csi(from - to, seq::kCubFinal));
-        if (from - to < 5) moves.push_back(std::string(from - to, seq::kBackspace));
+        moves.add(Csi(from - to, seq::kCubFinal));
+        if (from - to < 5) moves.add(std::string(from - to, seq::kBackspace));
     } else {
-        moves.push_back(Csi(to - from, seq::kCufFinal));
-        if (auto cells = rewrite(row, from, to - 1, pen)) moves.push_back(*cells);
+        moves.add(Csi(to - from, seq::kCufFinal));
+        if (auto cells = rewrite(row, from, to - 1, pen)) moves.add(*cells);
     }
     if (to > 1) {
-        moves.push_back(cr + Csi(to - 1, seq::kCufFinal));
-        if (auto cells = rewrite(row, 1, to - 1, pen)) moves.push_back(cr + *cells);
+        moves.add(cr + Csi(to - 1, seq::kCufFinal));
+        if (auto cells = rewrite(row, 1, to - 1, pen)) moves.add(cr + *cells);
     }
     return moves;
 }
@@ -942,7 +964,9 @@ void Renderer::markDirtyRows(const Frame& frame) {
     for (int row = 1; row <= terminal_.shownRows; ++row) {
         const Cell* now = &frame.at(row, 1);
         const Cell* before = &painted_[static_cast<std::size_t>(row - 1) * cols];
-        const bool dirty = !paintedValid_ || !std::equal(now, now + cols, before);
+        // Cells are two bytes without padding: compared as bytes, the row costs next to nothing.
+        static_assert(sizeof(Cell) == 2);
+        const bool dirty = !paintedValid_ || std::memcmp(now, before, cols * sizeof(Cell)) != 0;
         dirty_[static_cast<std::size_t>(row - 1)] = dirty;
         if (!dirty) continue;
         RowSummary& summary = rows_[static_cast<std::size_t>(row - 1)];
