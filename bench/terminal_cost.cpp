@@ -5,11 +5,13 @@
 //   2. redirected command lines (fakecmd < in > out) with a terminal present, as from a shell,
 //      against the same run with no controlling terminal;
 //   3. one 10 MB line without a line end on redirected input, both ways.
-// Each figure is the median of a few runs.
+// Each figure is the median of seven runs; the machine's load moves them from run to run.
 #include <linux/magic.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/vfs.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bare_steps.h"
@@ -28,7 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
 constexpr int kHeads = 619;
 constexpr int kCylinders = 4;
 constexpr int kQuietMs = 400;  // the format has ended when the terminal is this long quiet
@@ -49,19 +52,46 @@ double MedianOf(const std::function<double()>& measure) {
 
 double SelfCpu() {
     rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
+    ::getrusage(RUSAGE_THREAD, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The CPU of the format's steps made bare, in `directory`.
-double BareFormatCpu(const fs::path& directory, void (*step)(bool)) {
+// The CPU of the format's steps made bare, in `directory`; with `terminal`, each step also
+// writes a counter's two bytes to a pseudo-terminal that a thread drains, as the program shows
+// each step; the drain runs on its own thread and is not counted, as the program does not
+// count the terminal that reads it.
+double BareFormatCpu(const fs::path& directory, void (*step)(bool), bool terminal = false) {
     const fs::path previous = fs::current_path();
     fs::current_path(directory);
     std::ofstream("JUNK.FIL").put('\n');
+    int master = -1, slave = -1;
+    if (terminal && ::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        throw std::runtime_error("openpty failed");
+    std::thread drain;
+    if (terminal) {
+        termios modes{};
+        ::tcgetattr(slave, &modes);
+        ::cfmakeraw(&modes);
+        ::tcsetattr(slave, TCSANOW, &modes);
+        drain = std::thread([master] {
+            char buffer[4096];
+            while (::read(master, buffer, sizeof buffer) > 0) {
+            }
+        });
+    }
     const double start = SelfCpu();
-    for (int head = 1; head <= kHeads; ++head)
-        for (int cylinder = 1; cylinder <= kCylinders; ++cylinder) step(head % 4 == 0);
+    for (int head = 1; head <= kHeads; ++head) {
+        for (int cylinder = 1; cylinder <= kCylinders; ++cylinder) {
+            step(head % 4 == 0);
+            if (terminal && ::write(slave, "\b4", 2) != 2) throw std::runtime_error("write");
+        }
+    }
+    if (terminal) {
+        ::close(slave);
+        drain.join();
+        ::close(master);
+    }
     const double cpu = SelfCpu() - start;
     fs::current_path(previous);
     return cpu;
@@ -86,6 +116,8 @@ void FormatCpu(const fs::path& directory) {
     });
     const double nine = MedianOf([&] { return BareFormatCpu(directory, bench::NineCallStep); });
     const double minimal = MedianOf([&] { return BareFormatCpu(directory, bench::MinimalStep); });
+    const double written =
+        MedianOf([&] { return BareFormatCpu(directory, bench::NineCallStep, true); });
     const double format = formatted - started;
     std::printf("1. A whole FORMAT (%d steps) in a pseudo-terminal, CPU ms (user + system)\n",
                 kHeads * kCylinders);
@@ -93,8 +125,12 @@ void FormatCpu(const fs::path& directory) {
                 started * 1e3, format * 1e3);
     std::printf("   bare loop, the nine calls:   %.1f   format / bare %.2f (goal <= 1.5: %s)\n",
                 nine * 1e3, format / nine, format / nine <= 1.5 ? "met" : "MISSED");
-    std::printf("   bare loop, minimal calls:    %.1f   format / bare %.2f\n\n", minimal * 1e3,
+    std::printf("   bare loop, minimal calls:    %.1f   format / bare %.2f\n", minimal * 1e3,
                 format / minimal);
+    std::printf(
+        "   bare loop, nine calls and a 2-byte write to a terminal per step: %.1f"
+        "   format / it %.2f\n\n",
+        written * 1e3, format / written);
 }
 
 std::string LinesInput() {
