@@ -154,7 +154,7 @@ void RedirectedRuns(const fs::path& directory, const std::string& input, const c
                                                 directory.string());
         return last.seconds;
     });
-    std::printf("   %s\n", what);
+    if (*what) std::printf("   %s\n", what);
     std::printf("   no terminal %.1f ms, terminal present %.1f ms: ratio %.2f\n", alone * 1e3,
                 withTerminal * 1e3, withTerminal / alone);
     std::printf("   terminal present: %zu bytes to the terminal, %zu of them BEL, exit %d\n",
