@@ -777,6 +777,60 @@ TEST(RenderLinuxConsole, ScrollsWithLineFeedsAndSetsItsOwnCursor) {
     session.expectShowsFrame();
 }
 
+// ---- Colour tiers ----
+
+// The 256-colour tier takes for each PC colour the nearest of the cube and grey ramp by squared
+// RGB distance.
+TEST(RenderColourTiers, NearestOfTheCubeAndGreyRamp) {
+    const struct {
+        int pc;
+        int index;
+        std::uint32_t rgb;
+    } cases[] = {
+        {0, 16, 0x000000},  {1, 19, 0x0000AF}, {6, 130, 0xAF5F00},  {7, 248, 0xA8A8A8},
+        {8, 240, 0x585858}, {9, 63, 0x5F5FFF}, {14, 227, 0xFFFF5F}, {15, 231, 0xFFFFFF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pc);
+        EXPECT_EQ(kCube256OfPc[c.pc], c.index);
+        EXPECT_EQ(RgbOf256(c.index), c.rgb);
+    }
+    // No index of 16..255 is nearer to any PC colour than the one chosen.
+    auto distance = [](std::uint32_t a, std::uint32_t b) {
+        int sum = 0;
+        for (int shift : {16, 8, 0}) {
+            const int d =
+                static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+            sum += d * d;
+        }
+        return sum;
+    };
+    for (int pc = 0; pc < 16; ++pc)
+        for (int index = 16; index < 256; ++index)
+            EXPECT_GE(distance(RgbOf256(index), kVga[pc]),
+                      distance(RgbOf256(kCube256OfPc[pc]), kVga[pc]))
+                << pc << " " << index;
+}
+
+// Light grey on blue in each tier's own form.
+TEST(RenderColourTiers, EachTierSendsItsOwnForm) {
+    const struct {
+        ColourTier tier;
+        const char* sgr;
+    } cases[] = {
+        {ColourTier::Standard16, "\x1b[0;37;44m"},
+        {ColourTier::Cube256, "\x1b[0;38;5;248;48;5;19m"},
+        {ColourTier::Direct24, "\x1b[0;38;2;170;170;170;48;2;0;0;170m"},
+    };
+    for (const auto& c : cases) {
+        Session session({.colours = c.tier});
+        Put(session.frame, 1, 1, "C:\\>");
+        const std::string bytes = session.show();
+        EXPECT_NE(bytes.find(c.sgr), std::string::npos) << ::testing::PrintToString(bytes);
+        session.expectShowsFrame();
+    }
+}
+
 // ---- Huge terminals ----
 
 // The renderer's memory follows the grid, not the terminal: cells are kept only for the part
