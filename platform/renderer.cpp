@@ -206,12 +206,14 @@ class Moves {
 class Painter {
   public:
     Painter(const Frame& frame, const RendererOptions& options, TerminalState& terminal,
-            std::vector<std::uint8_t>& dirty, const std::vector<RowSummary>& rows)
+            std::vector<std::uint8_t>& dirty, const std::vector<RowSummary>& rows,
+            const std::vector<Cell>& looks)
         : frame_(&frame),
           options_(&options),
           t_(terminal),
           dirty_(dirty),
           rows_(rows),
+          looks_(looks),
           visibleRows_(terminal.shownRows),
           visibleCols_(terminal.shownCols) {}
 
@@ -233,7 +235,7 @@ class Painter {
         return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(visibleCols_) +
                static_cast<std::size_t>(col - 1);
     }
-    Cell wanted(int row, int col) const { return LookOf(frame_->at(row, col)); }
+    Cell wanted(int row, int col) const { return looks_[index(row, col)]; }
     bool changed(int row, int col) const { return shown(row, col) != wanted(row, col); }
     bool dirty(int row) const { return dirty_[static_cast<std::size_t>(row - 1)] != 0; }
     std::optional<int> nextChange(int row, int from, int to) const;
@@ -297,6 +299,7 @@ class Painter {
     TerminalState& t_;
     std::vector<std::uint8_t>& dirty_;
     const std::vector<RowSummary>& rows_;
+    const std::vector<Cell>& looks_;  // the frame's visible cells as they look
     int visibleRows_;
     int visibleCols_;
     mutable std::optional<std::optional<Cell>> commonText_;  // the look of most text on screen
@@ -625,13 +628,19 @@ void Painter::paintRow(int row) {
 
 // The shifts from `first - kMaxShift` to `first` that put at least kMinShiftGain more cells
 // right, in the order they are tried. A shift can only put right cells that are wrong, so a
-// row with fewer changes than that has none. The gain of moving the text from `at` by `by` is
-// a sum over the columns from max(at, at + by) on, so one suffix sum per `by` gives them all.
+// row with fewer changes (or fewer known cells) than that has none. The gain of moving the text
+// from `at` by `by` is a sum over the columns from max(at, at + by) on, so one suffix sum per `by`
+// gives them all.
 std::vector<Shift> Painter::shiftsWorthTrying(int row, int first) const {
     int changes = 0;
     for (int col = first; col <= visibleCols_ && changes < kMinShiftGain; ++col)
         changes += changed(row, col);
     if (changes < kMinShiftGain) return {};
+    // Only cells the terminal is known to show can be moved into place: none after a repaint.
+    int known = 0;
+    for (int col = 1; col <= visibleCols_ && known < kMinShiftGain; ++col)
+        known += shown(row, col).has_value();
+    if (known < kMinShiftGain) return {};
 
     const int low = std::max(1, first - kMaxShift);
     constexpr int kShifts = 2 * kMaxShift + 1;
@@ -933,7 +942,7 @@ void Renderer::invalidate() {
 
 std::size_t Renderer::cellBytes() const {
     return terminal_.cells.capacity() * sizeof(std::optional<Cell>) +
-           painted_.capacity() * sizeof(Cell) + dirty_.capacity() +
+           (painted_.capacity() + looks_.capacity()) * sizeof(Cell) + dirty_.capacity() +
            rows_.capacity() * sizeof(RowSummary);
 }
 
@@ -947,10 +956,12 @@ void Renderer::fitTo(const Frame& frame) {
     if (!count) throw std::bad_alloc();
     std::vector<std::optional<Cell>> cells(*count);
     std::vector<Cell> painted(*count);
+    std::vector<Cell> looks(*count);
     std::vector<std::uint8_t> dirty(static_cast<std::size_t>(rows), 1);
     std::vector<RowSummary> summaries(static_cast<std::size_t>(rows));
     terminal_.cells.swap(cells);
     painted_.swap(painted);
+    looks_.swap(looks);
     dirty_.swap(dirty);
     rows_.swap(summaries);
     terminal_.shownRows = rows;
@@ -969,12 +980,14 @@ void Renderer::markDirtyRows(const Frame& frame) {
         const bool dirty = !paintedValid_ || std::memcmp(now, before, cols * sizeof(Cell)) != 0;
         dirty_[static_cast<std::size_t>(row - 1)] = dirty;
         if (!dirty) continue;
+        Cell* looks = &looks_[static_cast<std::size_t>(row - 1) * cols];
+        std::transform(now, now + cols, looks, LookOf);
         RowSummary& summary = rows_[static_cast<std::size_t>(row - 1)];
         summary.textCells = static_cast<int>(
             std::count_if(now, now + cols, [](const Cell& c) { return !IsBlank(c.ch); }));
-        const Cell last = LookOf(now[cols - 1]);
+        const Cell last = looks[cols - 1];
         int from = static_cast<int>(cols);
-        while (from > 1 && LookOf(now[from - 2]) == last) --from;
+        while (from > 1 && looks[from - 2] == last) --from;
         summary.blankRunFrom = from;
     }
 }
@@ -993,7 +1006,7 @@ void Renderer::render(const Frame& frame, std::string& out) {
     try {
         fitTo(frame);
         markDirtyRows(frame);
-        Painter painter(frame, options_, terminal_, dirty_, rows_);
+        Painter painter(frame, options_, terminal_, dirty_, rows_, looks_);
         painter.paintFrame();
         out += painter.bytes();
         rememberPainted(frame);

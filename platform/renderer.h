@@ -90,6 +90,7 @@ class Renderer {
     // The frame's visible cells as they were at the last render, and per row whether the
     // terminal may differ from the frame now.
     std::vector<Cell> painted_;
+    std::vector<Cell> looks_;  // how each of those cells looks: blanks by their background only
     bool paintedValid_ = false;
     std::vector<std::uint8_t> dirty_;
     std::vector<RowSummary> rows_;  // of each visible row of the frame
