@@ -286,7 +286,9 @@ class Painter {
     // The whole screen.
     bool clearingMayPay(std::size_t best) const;
     bool clearScreen();
+    std::optional<Pos> tailErasePoint() const;
     bool paintRowsThenEraseTail();
+    void eraseTailFrom(Pos erase);
     bool scrollsReachBottom(const std::vector<Scroll>& scrolls) const;
     void applyScrolls(const std::vector<Scroll>& scrolls, bool toBottom);
     std::vector<ScrollRun> visibleScrolls(const std::vector<Scroll>& scrolls, bool toBottom) const;
@@ -314,8 +316,15 @@ void Painter::paintFrame() {
     hideCursorIfHidden();
     const Mark start = mark();
     std::optional<Outcome> best;
+    // The way that erases the blank end of the screen paints the rows above it as this one does:
+    // what this one did up to there is kept and used again.
+    const std::optional<Pos> tail = tailErasePoint();
+    std::optional<Outcome> aboveTail;
     attempt(best, start, [&] {
-        paintRows();
+        for (int row = 1; row <= visibleRows_; ++row) {
+            if (tail && row == tail->row) aboveTail = outcomeSince(start);
+            if (dirty(row)) paintRow(row);
+        }
         placeCursor();
         return true;
     });
@@ -328,7 +337,14 @@ void Painter::paintFrame() {
         });
     };
     if (!best->bytes.empty()) {
-        consider(&Painter::paintRowsThenEraseTail);
+        if (tail && out_.size() - start.out + textToWrite() < best->bytes.size()) {
+            attempt(best, start, [&] {
+                apply(*aboveTail);
+                eraseTailFrom(*tail);
+                placeCursor();
+                return true;
+            });
+        }
         if (!frame_->scrolls.empty() && ownsRowEnds()) {
             for (const bool toBottom : {false, true}) {
                 if (toBottom && !scrollsReachBottom(frame_->scrolls)) break;
@@ -791,32 +807,41 @@ bool Painter::clearScreen() {
     return true;
 }
 
-// Paints up to the first change in the blank end of the screen, then erases the rest with ED.
-bool Painter::paintRowsThenEraseTail() {
+// Where the blank end of the screen first needs a change: ED from there leaves the rest right.
+std::optional<Pos> Painter::tailErasePoint() const {
     const Cell last = wanted(visibleRows_, visibleCols_);
-    if (!canEraseScreen() || !IsBlankLook(last)) return false;
+    if (!canEraseScreen() || !IsBlankLook(last)) return std::nullopt;
     Pos start{visibleRows_, blankRunFrom(visibleRows_, last)};
     while (start.col == 1 && start.row > 1) {
         const int col = blankRunFrom(start.row - 1, last);
         if (col > visibleCols_) break;
         start = {start.row - 1, col};
     }
-    std::optional<Pos> erase;
-    for (int row = start.row; row <= visibleRows_ && !erase; ++row)
+    for (int row = start.row; row <= visibleRows_; ++row)
         if (dirty(row))
             if (auto col = nextChange(row, row == start.row ? start.col : 1, visibleCols_))
-                erase = Pos{row, *col};
-    if (!erase) return false;
+                return Pos{row, *col};
+    return std::nullopt;
+}
 
+// Paints up to the first change in the blank end of the screen, then erases the rest with ED.
+bool Painter::paintRowsThenEraseTail() {
+    const std::optional<Pos> erase = tailErasePoint();
+    if (!erase) return false;
     for (int row = 1; row < erase->row; ++row)
         if (dirty(row)) paintRow(row);
-    paintSpan(erase->row, 1, erase->col - 1);
-    placeFor(*erase, last);
-    out_ += seq::kEraseToEnd;
-    for (int row = erase->row; row <= visibleRows_; ++row)
-        for (int col = row == erase->row ? erase->col : 1; col <= visibleCols_; ++col)
-            set(row, col, last);
+    eraseTailFrom(*erase);
     return true;
+}
+
+void Painter::eraseTailFrom(Pos erase) {
+    const Cell last = wanted(visibleRows_, visibleCols_);
+    paintSpan(erase.row, 1, erase.col - 1);
+    placeFor(erase, last);
+    out_ += seq::kEraseToEnd;
+    for (int row = erase.row; row <= visibleRows_; ++row)
+        for (int col = row == erase.row ? erase.col : 1; col <= visibleCols_; ++col)
+            set(row, col, last);
 }
 
 // The last row of a scroll run that the terminal shows. With `toBottom`, a run of rows 1..R-1
