@@ -187,8 +187,8 @@ struct Shift {
     int at, by;
 };
 
-// A few candidate cursor moves, kept without allocating: each is short enough for the
-// string's own buffer.
+// The few candidate cursor moves between two cells (five at most), kept in place rather than in
+// a vector of their own for every move worked out.
 class Moves {
   public:
     void add(std::string move) { moves_[count_++] = std::move(move); }
