@@ -118,4 +118,91 @@ RedirectedRun RunRedirected(const std::string& program, const std::string& input
     return run;
 }
 
+namespace {
+
+double CpuOf(const rusage& usage) {
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Reads the terminal until `quietMs` pass without output, or it closes; counts what came.
+void ReadUntilQuiet(int fd, int quietMs, std::size_t& bytes, std::size_t& bells) {
+    char buffer[65536];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, quietMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return;
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes += static_cast<std::size_t>(n);
+        for (ssize_t i = 0; i < n; ++i) bells += buffer[i] == '\a';
+    }
+}
+
+pid_t ForkInTerminal(int& master) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0) throw std::runtime_error("forkpty failed");
+    if (pid == 0) {
+        ::setenv("TERM", "xterm-256color", 1);
+        ::unsetenv("COLORTERM");
+    }
+    return pid;
+}
+
+}  // namespace
+
+TerminalRun RunRedirectedWithTerminal(const std::string& program, const std::string& input,
+                                      const std::string& output, const std::string& directory) {
+    TerminalRun run;
+    int master = -1;
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = ForkInTerminal(master);
+    if (pid == 0) {
+        const int in = ::open(input.c_str(), O_RDONLY);
+        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || ::chdir(directory.c_str()) != 0) ::_exit(126);
+        ::dup2(in, STDIN_FILENO);
+        ::dup2(out, STDOUT_FILENO);
+        ::close(in);
+        ::close(out);
+        ExecOrDie(program);
+    }
+    // The terminal closes when the program ends (EIO on the master).
+    ReadUntilQuiet(master, kReadTimeoutMs, run.terminalBytes, run.bells);
+    rusage usage{};
+    ::wait4(pid, &run.status, 0, &usage);
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.cpuSeconds = CpuOf(usage);
+    ::close(master);
+    return run;
+}
+
+double CpuSecondsInTerminal(const std::string& program, const std::string& directory,
+                            const std::string& marker, const std::string& keys, int quietMs) {
+    int master = -1;
+    const pid_t pid = ForkInTerminal(master);
+    if (pid == 0) {
+        if (::chdir(directory.c_str()) != 0) ::_exit(126);
+        ExecOrDie(program);
+    }
+    ReadUntil(master, marker);
+    if (!keys.empty() &&
+        ::write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+        throw std::runtime_error("cannot type");
+    std::size_t bytes = 0, bells = 0;
+    ReadUntilQuiet(master, quietMs, bytes, bells);
+    ::kill(pid, SIGTERM);
+    ReadUntilQuiet(master, kReadTimeoutMs, bytes, bells);
+    rusage usage{};
+    int status;
+    ::wait4(pid, &status, 0, &usage);
+    ::close(master);
+    return CpuOf(usage);
+}
+
 }  // namespace bench

@@ -2,6 +2,7 @@
 // standard input and output redirected to files and no controlling terminal.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace bench {
@@ -21,5 +22,24 @@ struct RedirectedRun {
 // controlling terminal to draw on.
 RedirectedRun RunRedirected(const std::string& program, const std::string& input,
                             const std::string& output, const std::string& directory);
+
+// Runs `program < input > output` in `directory` with a pseudo-terminal as its controlling
+// terminal, as a user runs it from a shell: the program draws on /dev/tty while its standard
+// streams go to the files. Everything written to the terminal is read and counted.
+struct TerminalRun {
+    double seconds = 0;     // from just before the fork until the child was reaped
+    double cpuSeconds = 0;  // user + system time of the child
+    int status = 0;
+    std::size_t terminalBytes = 0;  // written to the terminal
+    std::size_t bells = 0;          // BEL bytes among them
+};
+TerminalRun RunRedirectedWithTerminal(const std::string& program, const std::string& input,
+                                      const std::string& output, const std::string& directory);
+
+// Starts `program` in `directory` in an 80 x 25 pseudo-terminal, waits for `marker`, types
+// `keys` (if any) and reads until the terminal has been quiet for `quietMs`, then ends the
+// child with SIGTERM. Gives back the child's CPU time (user + system) over its whole life.
+double CpuSecondsInTerminal(const std::string& program, const std::string& directory,
+                            const std::string& marker, const std::string& keys, int quietMs);
 
 }  // namespace bench

@@ -1,8 +1,10 @@
-// Disk work: one DiskTouch step of the fake format (a writing one and a waiting one) against a
-// bare loop that makes the same system calls on the same file, on the working directory's file
-// system and on a tmpfs. The bare loop is what the step cannot do without: getcwd, lstat, open,
-// fstat, lseek + ftruncate, the write of the line end on a writing step, fsync, close, and the
-// counted wait of 150 passes on a waiting step.
+// Disk work: one DiskTouch step of the fake format (a writing one and a waiting one) against two
+// bare loops on the same file, on the working directory's file system and on a tmpfs:
+//   - the same nine calls the step makes: getcwd, lstat, open, fstat, lseek + ftruncate, the
+//     write of the line end on a writing step, fsync, close;
+//   - the least a program must do for the same effect: open(O_TRUNC), the write on a writing
+//     step, fsync, close.
+// Both loops run the counted wait of 150 passes on a waiting step, as the step does.
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/bare_steps.h"
 #include "bench/results.h"
 #include "prompt/prompt.h"
 
@@ -22,7 +25,6 @@ namespace {
 
 constexpr float kWritingValue = 4;  // a multiple of 4: the step writes a line end
 constexpr float kWaitingValue = 1;  // otherwise it waits
-constexpr float kWaitPasses = 150;
 
 struct Place {
     std::string name;
@@ -44,30 +46,6 @@ class InDirectory {
     std::filesystem::path previous_;
 };
 
-void Check(bool ok, const char* what) {
-    if (!ok) throw std::runtime_error(what);
-}
-
-void BareStep(bool writing) {
-    char cwd[PATH_MAX];
-    Check(::getcwd(cwd, sizeof cwd) != nullptr, "getcwd");
-    struct stat named;
-    Check(::lstat("JUNK.FIL", &named) == 0, "lstat");
-    const int fd = ::open("JUNK.FIL", O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    Check(fd >= 0, "open");
-    struct stat opened;
-    Check(::fstat(fd, &opened) == 0, "fstat");
-    if (!writing) {
-        volatile float pass = 1;
-        while (pass <= kWaitPasses) pass = pass + 1;
-    }
-    const off_t at = ::lseek(fd, 0, SEEK_CUR);
-    Check(at >= 0 && ::ftruncate(fd, at) == 0, "ftruncate");
-    if (writing) Check(::write(fd, "\r\n", 2) == 2, "write");
-    Check(::fsync(fd) == 0, "fsync");
-    Check(::close(fd) == 0, "close");
-}
-
 void BM_DiskTouch(benchmark::State& state, const Place& place, bool writing) {
     InDirectory here(place.directory);
     const float value = writing ? kWritingValue : kWaitingValue;
@@ -78,7 +56,13 @@ void BM_DiskTouch(benchmark::State& state, const Place& place, bool writing) {
 void BM_BareLoop(benchmark::State& state, const Place& place, bool writing) {
     InDirectory here(place.directory);
     prompt::DiskTouch(writing ? kWritingValue : kWaitingValue);
-    for (auto _ : state) BareStep(writing);
+    for (auto _ : state) bench::NineCallStep(writing);
+}
+
+void BM_MinimalLoop(benchmark::State& state, const Place& place, bool writing) {
+    InDirectory here(place.directory);
+    prompt::DiskTouch(writing ? kWritingValue : kWaitingValue);
+    for (auto _ : state) bench::MinimalStep(writing);
 }
 
 std::string Name(const char* what, const Place& place, bool writing) {
@@ -146,6 +130,10 @@ int main(int argc, char** argv) {
                                          place, writing)
                 ->UseRealTime()
                 ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(Name("MinimalLoop", place, writing).c_str(),
+                                         BM_MinimalLoop, place, writing)
+                ->UseRealTime()
+                ->Unit(benchmark::kMicrosecond);
         }
     }
     bench::KeepingReporter reporter;
@@ -156,21 +144,24 @@ int main(int argc, char** argv) {
         reporter);
 
     std::printf(
-        "\nOne DiskTouch step against the same system calls in a bare loop (median of the\n"
-        "repetitions, real time)\n\n");
-    std::printf("%-16s %-8s %14s %14s %8s  %s\n", "file system", "step", "DiskTouch us",
-                "bare loop us", "ratio", "goal <= 1.10");
+        "\nOne DiskTouch step against the same nine calls and against the minimal\n"
+        "open(O_TRUNC)/write/fsync/close, in bare loops (median of the repetitions, real "
+        "time)\n\n");
+    std::printf("%-16s %-8s %10s %10s %10s %9s %9s\n", "file system", "step", "touch us", "nine us",
+                "minimal us", "/ nine", "/ minimal");
     for (const Place& place : places) {
         for (bool writing : {true, false}) {
             const bench::Measured* touch = reporter.find(Name("DiskTouch", place, writing));
             const bench::Measured* bare = reporter.find(Name("BareLoop", place, writing));
-            if (!touch || !bare) continue;
-            const double ratio = touch->median() / bare->median();
-            std::printf("%-16s %-8s %14.2f %14.2f %8.3f  %s\n", place.name.c_str(),
+            const bench::Measured* least = reporter.find(Name("MinimalLoop", place, writing));
+            if (!touch || !bare || !least) continue;
+            std::printf("%-16s %-8s %10.2f %10.2f %10.2f %9.3f %9.3f\n", place.name.c_str(),
                         writing ? "writing" : "waiting", touch->median() * 1e6,
-                        bare->median() * 1e6, ratio, ratio <= 1.10 ? "met" : "MISSED");
+                        bare->median() * 1e6, least->median() * 1e6,
+                        touch->median() / bare->median(), touch->median() / least->median());
         }
     }
+    std::printf("goal: the step <= 1.10 x the same nine calls\n");
     for (const Place& place : places) std::filesystem::remove_all(place.directory);
     return 0;
 }

@@ -1,5 +1,7 @@
 // Terminal output economy: the bytes fakecmd's renderer sends for a recorded session, against
-// ncurses for the same screens and against an estimate of the least any renderer could send.
+// ncurses for the same screens doing the same work (the cursor placed only where it is shown,
+// its shape set, one beep per screen with bells, the set-up bytes counted on both sides in the
+// start screen) and against a lower bound that no renderer can go below.
 //
 //   output_economy [--show KIND N]   also prints the bytes of the first N screens of that kind
 //                                    on which fakecmd sends more than ncurses
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/replay.h"
@@ -21,7 +24,7 @@ using bench::FrameKind;
 
 struct Sums {
     int frames = 0;
-    std::size_t fakecmd = 0, ncurses = 0, least = 0;
+    std::size_t fakecmd = 0, ncurses = 0, bound = 0;
     int lost = 0;  // screens where fakecmd sends more than ncurses
     std::size_t lostBy = 0;
 };
@@ -32,7 +35,7 @@ double Ratio(std::size_t a, std::size_t b) {
 
 void PrintRow(const char* name, const Sums& s) {
     std::printf("%-14s %7d %10zu %10zu %10zu %8.3f %8.3f %6d %8zu\n", name, s.frames, s.fakecmd,
-                s.ncurses, s.least, Ratio(s.fakecmd, s.ncurses), Ratio(s.fakecmd, s.least), s.lost,
+                s.ncurses, s.bound, Ratio(s.fakecmd, s.ncurses), Ratio(s.fakecmd, s.bound), s.lost,
                 s.lostBy);
 }
 
@@ -52,6 +55,23 @@ std::string Escaped(const std::string& bytes) {
     return out;
 }
 
+// Bytes spent on DECSCUSR cursor shapes.
+std::size_t ShapeBytes(const std::vector<std::string>& frames) {
+    std::size_t total = 0;
+    for (const std::string& bytes : frames)
+        for (std::string_view shape : {std::string_view("\x1b[3 q"), std::string_view("\x1b[1 q")})
+            for (std::size_t at = bytes.find(shape); at != std::string::npos;
+                 at = bytes.find(shape, at + 1))
+                total += shape.size();
+    return total;
+}
+
+std::size_t Total(const bench::ReplayCount& count) {
+    std::size_t total = count.setup;
+    for (std::size_t bytes : count.perFrame) total += bytes;
+    return total;
+}
+
 std::optional<FrameKind> KindNamed(const char* name) {
     for (int k = 0; k < bench::kFrameKinds; ++k)
         if (std::strcmp(bench::KindName(static_cast<FrameKind>(k)), name) == 0)
@@ -63,7 +83,8 @@ std::optional<FrameKind> KindNamed(const char* name) {
 
 int main(int argc, char** argv) {
     const std::vector<bench::ShownFrame> frames = bench::RecordSession(bench::StandardSession());
-    const bench::ReplayCount ours = bench::ReplayWithRenderer(frames);
+    bench::ReplayCount ours = bench::ReplayWithRenderer(frames);
+    const std::size_t rendererBytes = Total(ours) - ours.setup;
     // ncurses set up three ways; the comparison is with the one that sends least.
     struct Variant {
         const char* name;
@@ -75,13 +96,15 @@ int main(int argc, char** argv) {
         {"idlok off, pairs 1-128", bench::ReplayWithNcurses(frames, false)},
         {"idlok on, 7 on 1 as pair 0", bench::ReplayWithNcurses(frames, true, 0x17)},
     };
-    for (Variant& v : variants)
-        for (std::size_t bytes : v.count.perFrame) v.total += bytes;
+    for (Variant& v : variants) v.total = Total(v.count);
     const Variant& best =
         *std::min_element(variants.begin(), variants.end(),
                           [](const Variant& a, const Variant& b) { return a.total < b.total; });
-    const bench::ReplayCount& curses = best.count;
-    const std::vector<std::size_t> least = bench::LeastBytes(frames);
+    bench::ReplayCount curses = best.count;
+    // Set-up bytes belong to the start screen, on both sides.
+    ours.perFrame.front() += ours.setup;
+    curses.perFrame.front() += curses.setup;
+    const std::vector<std::size_t> bound = bench::LowerBound(frames);
 
     std::vector<Sums> byKind(bench::kFrameKinds);
     Sums total;
@@ -91,7 +114,7 @@ int main(int argc, char** argv) {
             ++s->frames;
             s->fakecmd += ours.perFrame[i];
             s->ncurses += curses.perFrame[i];
-            s->least += least[i];
+            s->bound += bound[i];
             if (ours.perFrame[i] > curses.perFrame[i]) {
                 ++s->lost;
                 s->lostBy += ours.perFrame[i] - curses.perFrame[i];
@@ -102,17 +125,31 @@ int main(int argc, char** argv) {
     std::printf(
         "Terminal output economy: one recorded session (start, DIR x5, CLS, a whole fake\n"
         "format, 20 edited command lines), %zu screens, 80x25, 16 colours, UTF-8.\n"
-        "ncurses: TERM=xterm-256color, %s. least: estimate of the least bytes.\n\n",
+        "ncurses: TERM=xterm-256color, %s, leaveok on screens with the cursor hidden.\n"
+        "bound: a lower bound (only new glyphs, bells, cursor visibility and shape).\n\n",
         frames.size(), best.name);
     std::printf("%-14s %7s %10s %10s %10s %8s %8s %6s %8s\n", "screens", "count", "fakecmd",
-                "ncurses", "least", "f/nc", "f/least", "lost", "lost by");
+                "ncurses", "bound", "f/nc", "f/bound", "lost", "lost by");
     for (int k = 0; k < bench::kFrameKinds; ++k)
         PrintRow(bench::KindName(static_cast<FrameKind>(k)), byKind[k]);
     PrintRow("all screens", total);
     std::printf("\nsetup/teardown bytes   fakecmd %zu / %zu   ncurses %zu / %zu\n", ours.setup,
                 ours.teardown, curses.setup, curses.teardown);
-    std::printf("fakecmd bytes on the cursor shape (DECSCUSR, which ncurses does not send): %zu\n",
-                ours.cursorShapeBytes);
+    std::printf(
+        "bytes on the cursor shape (DECSCUSR; ncurses through terminfo's Ss): fakecmd %zu,"
+        " ncurses %zu\n",
+        ShapeBytes(ours.bytes), ShapeBytes(curses.bytes));
+    std::printf("fakecmd's renderer alone (without set-up): %zu bytes\n", rendererBytes);
+    const struct {
+        const char* name;
+        platform::ColourTier tier;
+    } tiers[] = {{"16 colours", platform::ColourTier::Standard16},
+                 {"256-colour cube", platform::ColourTier::Cube256},
+                 {"24-bit", platform::ColourTier::Direct24}};
+    for (const auto& t : tiers) {
+        const bench::ReplayCount count = bench::ReplayWithRenderer(frames, {.colours = t.tier});
+        std::printf("fakecmd colour tier %-16s %8zu bytes (with set-up)\n", t.name, Total(count));
+    }
     for (const Variant& v : variants)
         std::printf("ncurses %-28s %8zu bytes   f/nc %.3f\n", v.name, v.total,
                     Ratio(total.fakecmd, v.total));
@@ -128,9 +165,9 @@ int main(int argc, char** argv) {
             if (!showAll && ours.perFrame[i] <= curses.perFrame[i]) continue;
             --left;
             std::printf(
-                "\nscreen %zu (%s): fakecmd %zu, ncurses %zu, least %zu\n  fakecmd: %s\n"
+                "\nscreen %zu (%s): fakecmd %zu, ncurses %zu, bound %zu\n  fakecmd: %s\n"
                 "  ncurses: %s\n",
-                i, argv[2], ours.perFrame[i], curses.perFrame[i], least[i],
+                i, argv[2], ours.perFrame[i], curses.perFrame[i], bound[i],
                 Escaped(ours.bytes[i]).c_str(), Escaped(curses.bytes[i]).c_str());
         }
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/session.h"
+#include "platform/renderer.h"
 
 namespace bench {
 
@@ -16,25 +17,26 @@ struct ReplayCount {
     std::size_t setup = 0;              // before the first screen
     std::vector<std::size_t> perFrame;  // bytes sent for each screen
     std::size_t teardown = 0;           // after the last one
-    std::size_t cursorShapeBytes = 0;   // of perFrame, spent on the cursor's shape
     std::vector<std::string> bytes;     // what was sent for each screen
 };
 
-// fakecmd's renderer, 16 colours, UTF-8, on an 80 x 25 terminal.
-ReplayCount ReplayWithRenderer(const std::vector<ShownFrame>& frames);
+// fakecmd's renderer on an 80 x 25 terminal, by default with 16 colours and UTF-8.
+ReplayCount ReplayWithRenderer(const std::vector<ShownFrame>& frames,
+                               platform::RendererOptions options = {});
 
 // ncurses (TERM=xterm-256color, 16 colours in colour pairs, A_BLINK, the PC glyphs as wide
-// characters, cursor position and visibility per screen, one doupdate per screen). With
+// characters, one doupdate per screen; the cursor placed on screens that show it and left
+// where the update ends (leaveok) on screens that hide it; its shape through terminfo's Ss
+// when it changes while shown; one beep on a screen with bells). With
 // `insertDelete` the hardware line insert/delete and scrolling is allowed (idlok). With a home
 // attribute, that attribute's colours become colour pair 0 (assume_default_colors), so that
 // ncurses need not set them again after each update.
 ReplayCount ReplayWithNcurses(const std::vector<ShownFrame>& frames, bool insertDelete,
                               std::optional<std::uint8_t> homeAttribute = std::nullopt);
 
-// An estimate of the least a renderer painting in reading order could send for each screen:
-// the glyph bytes of the changed cells, the shortest cursor moves between them, the attribute
-// changes, cursor visibility and bells; blank runs may be erased, rows may be shifted with
-// one insert or delete, scrolls and clears cost their shortest sequence.
-std::vector<std::size_t> LeastBytes(const std::vector<ShownFrame>& frames);
+// A lower bound on the bytes any renderer must send for each screen: the glyphs new to the
+// screen, bells, and changes of the cursor's visibility and shape (lower_bound.cpp says what
+// it relaxes and why it holds).
+std::vector<std::size_t> LowerBound(const std::vector<ShownFrame>& frames);
 
 }  // namespace bench

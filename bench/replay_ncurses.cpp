@@ -50,6 +50,20 @@ void PutCell(int row, int col, const platform::Cell& cell) {
     mvwadd_wch(stdscr, row - 1, col - 1, &wide);
 }
 
+// Where terminfo strings sent outside the screen update go: the same file, after ncurses' own
+// buffered output. xterm's strings have no padding, so they are written as they are.
+std::FILE* extraOut = nullptr;
+
+// The cursor shape as fakecmd sets it (blinking underline 3, blinking block 1), through the
+// terminal's Ss string.
+void SetCursorShape(platform::CursorShape shape) {
+    static char name[] = "Ss";
+    const char* ss = tigetstr(name);
+    if (!ss || ss == reinterpret_cast<const char*>(-1)) return;
+    std::fflush(extraOut);
+    std::fputs(tiparm(ss, shape == platform::CursorShape::Underline ? 3 : 1), extraOut);
+}
+
 // Bytes ncurses has written to the file so far.
 std::size_t Written(std::FILE* out) {
     std::fflush(out);
@@ -85,7 +99,9 @@ ReplayCount ReplayWithNcurses(const std::vector<ShownFrame>& frames, bool insert
     ReplayCount count;
     count.setup = Written(out);
     std::size_t before = count.setup;
+    extraOut = out;
     std::optional<bool> cursorShown;  // unknown until the first screen sets it
+    std::optional<platform::CursorShape> shape;
     const platform::Frame* previous = nullptr;
     for (const ShownFrame& shown : frames) {
         const platform::Frame& frame = shown.frame;
@@ -94,12 +110,18 @@ ReplayCount ReplayWithNcurses(const std::vector<ShownFrame>& frames, bool insert
             for (int col = 1; col <= frame.width; ++col)
                 if (!previous || previous->at(row, col) != frame.at(row, col))
                     PutCell(row, col, frame.at(row, col));
-        wmove(stdscr, frame.cursorRow - 1, frame.cursorCol - 1);
+        // A hidden cursor may stay wherever the update ends, as fakecmd leaves it.
+        leaveok(stdscr, frame.cursorVisible ? FALSE : TRUE);
+        if (frame.cursorVisible) wmove(stdscr, frame.cursorRow - 1, frame.cursorCol - 1);
         wnoutrefresh(stdscr);
         doupdate();
+        if (frame.cursorVisible && shape != frame.cursorShape) {
+            SetCursorShape(frame.cursorShape);
+            shape = frame.cursorShape;
+        }
         if (frame.cursorVisible && cursorShown != true) curs_set(1);
         cursorShown = frame.cursorVisible;
-        for (int bell = 0; bell < frame.bells; ++bell) beep();
+        if (frame.bells > 0) beep();  // bells of one screen sound once, as fakecmd sends them
         const std::size_t now = Written(out);
         count.perFrame.push_back(now - before);
         before = now;

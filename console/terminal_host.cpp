@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/sequences.h"
+
 namespace console {
 namespace {
 
@@ -12,10 +14,32 @@ constexpr std::size_t kInputChunk = 4096;
 
 platform::RendererOptions OptionsFor(const platform::Terminal& terminal) {
     platform::RendererOptions options;
-    options.truecolor = terminal.truecolor();
+    options.colours = terminal.truecolor() ? platform::ColourTier::Direct24
+                                           : platform::ColourTier::Standard16;
     options.utf8 = terminal.utf8();
     options.linuxConsole = terminal.linuxConsole();
     return options;
+}
+
+// No scroll region left by another program, autowrap off, attributes off.
+std::string EnterSequence() {
+    namespace seq = platform::seq;
+    return std::string(seq::kScrollRegionReset) + std::string(seq::kAutowrapOff) +
+           std::string(seq::kSgrReset);
+}
+
+// Scroll region reset, attributes off, autowrap on, the cursor at row/col, shown in the
+// terminal's default shape.
+std::string LeaveSequence(int row, int col, bool linuxConsole) {
+    namespace seq = platform::seq;
+    std::string out = std::string(seq::kScrollRegionReset) + std::string(seq::kSgrReset) +
+                      std::string(seq::kAutowrapOn) + std::string(seq::kCsi);
+    if (row > 1) out += std::to_string(row);
+    if (col > 1) out += seq::kParamSeparator + std::to_string(col);
+    out += seq::kCupFinal;
+    out += seq::kCursorShow;
+    out += linuxConsole ? seq::kLinuxCursorDefault : seq::kCursorDefaultShape;
+    return out;
 }
 
 }  // namespace
@@ -31,7 +55,7 @@ TerminalHost::TerminalHost() : renderer_(OptionsFor(terminal_)) {
         keyboard_ = std::make_unique<platform::Keyboard>(terminal_.keyboardFd());
         keyboard_->setInterruptHandler([this] { catchUpWithSignals(); });
     }
-    terminal_.takeOver(renderer_.enterSequence());
+    terminal_.takeOver(EnterSequence());
 }
 
 // After a resize or a stop and continue, the terminal's contents are not what the renderer
@@ -98,7 +122,7 @@ void TerminalHost::discardTypedAhead() {
 }
 
 void TerminalHost::restore(int row, int col) {
-    terminal_.write(renderer_.leaveSequence(row, col));
+    terminal_.write(LeaveSequence(row, col, terminal_.linuxConsole()));
     terminal_.restoreModes();
 }
 

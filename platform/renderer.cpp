@@ -3,21 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
 
 #include "platform/glyphs.h"
+#include "platform/palette.h"
+#include "platform/sequences.h"
 
 namespace platform {
 namespace {
-
-constexpr const char* kCsi = "\x1b[";
-
-// PC colour 0-7 -> ANSI colour number.
-constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
-
-// PC colour 0-15 -> its VGA colour as 0xRRGGBB.
-constexpr std::array<std::uint32_t, 16> kVga = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 constexpr int kMaxShift = 8;      // most characters inserted or deleted at once in a row
 constexpr int kMinShiftGain = 3;  // cells a shift must put right to be worth trying
@@ -58,40 +53,51 @@ std::string Param(int n) {
     return n == 1 ? "" : std::to_string(n);
 }
 std::string Csi(int n, char final) {
-    return kCsi + Param(n) + final;
+    return std::string(seq::kCsi) + Param(n) + final;
 }
 std::string Cup(Pos p) {
-    return kCsi + Param(p.row) + (p.col == 1 ? "" : ";" + std::to_string(p.col)) + "H";
+    std::string out = std::string(seq::kCsi) + Param(p.row);
+    if (p.col != 1) out += seq::kParamSeparator + std::to_string(p.col);
+    return out + seq::kCupFinal;
+}
+std::string ScrollRegion(int top, int bottom, int rows) {
+    std::string out(seq::kCsi);
+    if (top != 1) out += std::to_string(top);
+    if (bottom != rows) out += seq::kParamSeparator + std::to_string(bottom);
+    return out + seq::kDecstbmFinal;
 }
 
-// "2;r;g;b" of a PC colour, for SGR 38 and 48.
-std::string RgbParams(int pc) {
-    const std::uint32_t rgb = kVga[pc];
-    return "2;" + std::to_string(rgb >> 16) + ";" + std::to_string((rgb >> 8) & 0xFF) + ";" +
-           std::to_string(rgb & 0xFF);
-}
-
-std::string FgParam(int pc, bool truecolor) {
-    if (truecolor) return "38;" + RgbParams(pc);
-    return std::to_string((pc < 8 ? 30 : 90) + kAnsiOfPc[pc & 7]);
-}
-
-std::string BgParam(int pc, bool truecolor) {
-    if (truecolor) return "48;" + RgbParams(pc);
-    return std::to_string(40 + kAnsiOfPc[pc]);
+// The SGR parameter that sets a PC colour as foreground or background in the colour tier.
+std::string ColourParam(int pc, bool foreground, ColourTier tier) {
+    switch (tier) {
+        case ColourTier::Direct24: {
+            const std::uint32_t rgb = kVgaRgb[pc];
+            return std::string(foreground ? seq::kSgrParamFgRgb : seq::kSgrParamBgRgb) +
+                   std::to_string(rgb >> 16) + seq::kParamSeparator +
+                   std::to_string((rgb >> 8) & 0xFF) + seq::kParamSeparator +
+                   std::to_string(rgb & 0xFF);
+        }
+        case ColourTier::Cube256:
+            return std::string(foreground ? seq::kSgrParamFgIndexed : seq::kSgrParamBgIndexed) +
+                   std::to_string(kCube256OfPc[pc]);
+        case ColourTier::Standard16:
+            break;
+    }
+    if (!foreground) return std::to_string(seq::kSgrBgBase + kAnsiOfPc[pc & 7]);
+    return std::to_string((pc < 8 ? seq::kSgrFgBase : seq::kSgrFgBrightBase) + kAnsiOfPc[pc & 7]);
 }
 
 std::string Sgr(const std::vector<std::string>& params) {
     if (params.empty()) return "";
-    std::string out = kCsi + params[0];
-    for (std::size_t i = 1; i < params.size(); ++i) out += ";" + params[i];
-    return out + "m";
+    std::string out = std::string(seq::kCsi) + params[0];
+    for (std::size_t i = 1; i < params.size(); ++i) out += seq::kParamSeparator + params[i];
+    return out + seq::kSgrFinal;
 }
 
-std::string CursorShapeSequence(CursorShape shape, bool linuxConsole) {
+std::string_view CursorShapeSequence(CursorShape shape, bool linuxConsole) {
     const bool underline = shape == CursorShape::Underline;
-    if (linuxConsole) return underline ? "\x1b[?2c" : "\x1b[?4c";
-    return underline ? "\x1b[3 q" : "\x1b[1 q";
+    if (linuxConsole) return underline ? seq::kLinuxCursorUnderline : seq::kLinuxCursorHalfBlock;
+    return underline ? seq::kCursorBlinkingUnder : seq::kCursorBlinkingBlock;
 }
 
 // ---- Pen ----
@@ -109,28 +115,55 @@ struct PenChange {
 
 // The shortest SGR that makes `pen` fit `look`: either the components that differ, or a reset
 // followed by what the cell needs. A blank needs only its background.
-PenChange ChangePen(const Pen& pen, const Cell& look, bool truecolor) {
+PenChange ChangePen(const Pen& pen, const Cell& look, ColourTier tier) {
     if (Fits(pen, look)) return {"", pen};
     const bool text = !IsBlankLook(look);
 
-    std::vector<std::string> fromReset{"0"};
-    if (text && Blinks(look)) fromReset.push_back("5");
-    if (text) fromReset.push_back(FgParam(Fg(look), truecolor));
-    fromReset.push_back(BgParam(Bg(look), truecolor));
+    std::vector<std::string> fromReset{std::string(seq::kSgrParamReset)};
+    if (text && Blinks(look)) fromReset.emplace_back(seq::kSgrParamBlink);
+    if (text) fromReset.push_back(ColourParam(Fg(look), true, tier));
+    fromReset.push_back(ColourParam(Bg(look), false, tier));
     const Pen reset =
         text ? Pen{true, Fg(look), Bg(look), Blinks(look)} : Pen{true, -1, Bg(look), false};
     PenChange best{Sgr(fromReset), reset};
     if (!pen.known) return best;
 
     std::vector<std::string> changes;
-    if (text && pen.blink != Blinks(look)) changes.push_back(Blinks(look) ? "5" : "25");
-    if (text && pen.fg != Fg(look)) changes.push_back(FgParam(Fg(look), truecolor));
-    if (pen.bg != Bg(look)) changes.push_back(BgParam(Bg(look), truecolor));
+    if (text && pen.blink != Blinks(look))
+        changes.emplace_back(Blinks(look) ? seq::kSgrParamBlink : seq::kSgrParamNoBlink);
+    if (text && pen.fg != Fg(look)) changes.push_back(ColourParam(Fg(look), true, tier));
+    if (pen.bg != Bg(look)) changes.push_back(ColourParam(Bg(look), false, tier));
     const Pen changed =
         text ? Pen{true, Fg(look), Bg(look), Blinks(look)} : Pen{true, pen.fg, Bg(look), pen.blink};
     if (Sgr(changes).size() <= best.sequence.size()) best = {Sgr(changes), changed};
     return best;
 }
+
+// ---- Trying ways and keeping the shortest ----
+
+// What the record holds besides its cells.
+struct Scalars {
+    std::optional<Pos> cursor;
+    Pen pen;
+    std::optional<bool> cursorVisible;
+    std::optional<CursorShape> cursorShape;
+};
+
+using CellChange = std::pair<std::size_t, std::optional<Cell>>;
+
+// Where the painting stood: everything after it can be undone.
+struct Mark {
+    std::size_t journal = 0;
+    std::size_t out = 0;
+    Scalars scalars;
+};
+
+// A way tried and undone: its bytes and what it left in the record, to be applied if it wins.
+struct Outcome {
+    std::string bytes;
+    std::vector<CellChange> cells;
+    Scalars scalars;
+};
 
 // ---- Painting ----
 
@@ -150,98 +183,197 @@ std::vector<ScrollRun> GroupScrolls(const std::vector<Scroll>& scrolls) {
     return runs;
 }
 
+struct Shift {
+    int at, by;
+};
+
+// The few candidate cursor moves between two cells (five at most), kept in place rather than in
+// a vector of their own for every move worked out.
+class Moves {
+  public:
+    void add(std::string move) { moves_[count_++] = std::move(move); }
+    const std::string* begin() const { return moves_.data(); }
+    const std::string* end() const { return moves_.data() + count_; }
+
+  private:
+    std::array<std::string, 6> moves_;
+    std::size_t count_ = 0;
+};
+
 // Writes bytes that bring the terminal towards a frame and keeps the record of the terminal in
-// step. Alternatives are tried on copies; the one with the fewest bytes is kept.
+// step. Ways are tried in place and undone through a journal of the cells they changed; only
+// rows marked dirty (the frame changed them, or a way touched them) are examined.
 class Painter {
   public:
-    Painter(const Frame& frame, const RendererOptions& options, const TerminalState& terminal)
+    Painter(const Frame& frame, const RendererOptions& options, TerminalState& terminal,
+            std::vector<std::uint8_t>& dirty, const std::vector<RowSummary>& rows,
+            const std::vector<Cell>& looks)
         : frame_(&frame),
           options_(&options),
           t_(terminal),
-          visibleRows_(std::min(terminal.rows, frame.height)),
-          visibleCols_(std::min(terminal.cols, frame.width)),
-          commonText_(commonText()) {}
+          dirty_(dirty),
+          rows_(rows),
+          looks_(looks),
+          visibleRows_(terminal.shownRows),
+          visibleCols_(terminal.shownCols) {}
 
     const std::string& bytes() const { return out_; }
-    const TerminalState& terminal() const { return t_; }
-
-    // Erasing sequences reach to the terminal's right edge (and ED to its bottom): use them only
-    // when that edge is the grid's.
-    bool canEraseRows() const { return t_.cols <= frame_->width; }
-    bool canEraseScreen() const { return canEraseRows() && t_.rows <= frame_->height; }
-
-    void hideCursorIfHidden();
-    bool scrollsReachBottom(const std::vector<Scroll>& scrolls) const;
-    void applyScrolls(const std::vector<Scroll>& scrolls, bool toBottom);
-    bool clearScreen();
-    bool paintRows();
-    int textToWrite() const;
-    bool paintRowsThenEraseTail();
-    void placeCursor();
-    void showCursorIfShown();
-    void ring(int bells) { out_.append(std::max(bells, 0), '\a'); }
+    void paintFrame();
 
   private:
+    // Erasing and scrolling sequences reach the terminal's right edge (and ED its bottom):
+    // use them only when that edge is the grid's. Without background colour erase the cells
+    // erased are in the terminal's default colours: erasing is no use.
+    bool ownsRowEnds() const { return t_.cols <= frame_->width; }
+    bool canEraseRows() const { return options_->backgroundErase && ownsRowEnds(); }
+    bool canEraseScreen() const { return canEraseRows() && t_.rows <= frame_->height; }
+
     // Record and frame.
-    std::optional<Cell>& shown(int row, int col) { return t_.cells[index(row, col)]; }
     const std::optional<Cell>& shown(int row, int col) const { return t_.cells[index(row, col)]; }
+    void set(int row, int col, const std::optional<Cell>& value);
     std::size_t index(int row, int col) const {
-        return static_cast<std::size_t>((row - 1) * t_.cols + (col - 1));
+        return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(visibleCols_) +
+               static_cast<std::size_t>(col - 1);
     }
-    Cell wanted(int row, int col) const { return LookOf(frame_->at(row, col)); }
+    Cell wanted(int row, int col) const { return looks_[index(row, col)]; }
     bool changed(int row, int col) const { return shown(row, col) != wanted(row, col); }
+    bool dirty(int row) const { return dirty_[static_cast<std::size_t>(row - 1)] != 0; }
     std::optional<int> nextChange(int row, int from, int to) const;
+    int blankRunFrom(int row, const Cell& look) const;
     std::optional<Cell> blankOfPen() const;
     int commonBackground(int fromRow, int toRow) const;
-    std::optional<Cell> commonText() const;
+    const std::optional<Cell>& commonText() const;
+    int textToWrite() const;
+
+    // Trying ways.
+    Scalars scalars() const { return {t_.cursor, t_.pen, t_.cursorVisible, t_.cursorShape}; }
+    void setScalars(const Scalars& s);
+    Mark mark() const { return {journal_.size(), out_.size(), scalars()}; }
+    void rollback(const Mark& to);
+    Outcome outcomeSince(const Mark& from) const;
+    void apply(const Outcome& outcome);
+    template <class Paint>
+    void attempt(std::optional<Outcome>& best, const Mark& from, Paint paint);
 
     // Cursor moves.
     std::string moveTo(Pos to, const Pen& pen) const;
     std::string cheapestMove(Pos from, Pos to, const Pen& pen) const;
-    std::vector<std::string> verticalMoves(int from, int to) const;
-    std::vector<std::string> horizontalMoves(int row, int from, int to, const Pen& pen) const;
+    Moves verticalMoves(int from, int to) const;
+    Moves horizontalMoves(int row, int from, int to, const Pen& pen) const;
     std::optional<std::string> rewrite(int row, int from, int last, const Pen& pen) const;
+
+    // Pen and cursor.
     PenChange penFor(const Cell& look) const;
     void setPen(const Cell& look);
     void placeFor(Pos at, const Cell& look);
+    void placeCursor();
+    void hideCursorIfHidden();
+    void showCursorIfShown();
 
     // Rows.
+    bool paintRows();
     void paintRow(int row);
+    std::vector<Shift> shiftsWorthTrying(int row, int first) const;
     void finishRow(int row);
     void paintSpan(int row, int from, int to);
     void writeCell(int row, int col);
     int eraseCharsIfCheaper(int row, int col, int to);
     void eraseLine(int row, int col);
-    int shiftGain(int row, int at, int by) const;
     void shiftChars(int row, int at, int by);
     void insertChars(int row, int col, int count);
     void deleteChars(int row, int col, int count);
+
+    // The whole screen.
+    bool clearingMayPay(std::size_t best) const;
+    bool clearScreen();
+    std::optional<Pos> tailErasePoint() const;
+    bool paintRowsThenEraseTail();
+    void eraseTailFrom(Pos erase);
+    bool scrollsReachBottom(const std::vector<Scroll>& scrolls) const;
+    void applyScrolls(const std::vector<Scroll>& scrolls, bool toBottom);
     std::vector<ScrollRun> visibleScrolls(const std::vector<Scroll>& scrolls, bool toBottom) const;
     Pos lineFeedPos(int bottom) const;
     int visibleBottom(const ScrollRun& run, bool toBottom) const;
     void scrollUp(int top, int bottom, int count);
 
-    static void keepShorter(Painter& best, const Painter& other) {
-        if (other.out_.size() < best.out_.size()) best = other;
-    }
-
     const Frame* frame_;
     const RendererOptions* options_;
-    TerminalState t_;
+    TerminalState& t_;
+    std::vector<std::uint8_t>& dirty_;
+    const std::vector<RowSummary>& rows_;
+    const std::vector<Cell>& looks_;  // the frame's visible cells as they look
     int visibleRows_;
     int visibleCols_;
-    std::optional<Cell> commonText_;  // the look of most text on screen
+    mutable std::optional<std::optional<Cell>> commonText_;  // the look of most text on screen
     std::string out_;
+    std::vector<CellChange> journal_;  // cells changed, with the value each had before
 };
 
-// The visible cells of text that the terminal does not show yet: a byte each at least, where
-// blanks may go many to a sequence.
-int Painter::textToWrite() const {
-    int count = 0;
-    for (int row = 1; row <= visibleRows_; ++row)
-        for (int col = 1; col <= visibleCols_; ++col)
-            count += changed(row, col) && !IsBlankLook(wanted(row, col));
-    return count;
+// Tries the ways it knows to reach the frame (with or without the scrolls, clearing the
+// screen first, erasing its blank end) and keeps the shortest. A way is left out when the text
+// it would still have to write already makes it longer than the best.
+void Painter::paintFrame() {
+    hideCursorIfHidden();
+    const Mark start = mark();
+    std::optional<Outcome> best;
+    // The way that erases the blank end of the screen paints the rows above it as this one does:
+    // what this one did up to there is kept and used again.
+    const std::optional<Pos> tail = tailErasePoint();
+    std::optional<Outcome> aboveTail;
+    attempt(best, start, [&] {
+        for (int row = 1; row <= visibleRows_; ++row) {
+            if (tail && row == tail->row) aboveTail = outcomeSince(start);
+            if (dirty(row)) paintRow(row);
+        }
+        placeCursor();
+        return true;
+    });
+    auto consider = [&](bool (Painter::*paint)()) {
+        if (out_.size() - start.out + textToWrite() >= best->bytes.size()) return;
+        attempt(best, start, [&] {
+            if (!(this->*paint)()) return false;
+            placeCursor();
+            return true;
+        });
+    };
+    if (!best->bytes.empty()) {
+        if (tail && out_.size() - start.out + textToWrite() < best->bytes.size()) {
+            attempt(best, start, [&] {
+                apply(*aboveTail);
+                eraseTailFrom(*tail);
+                placeCursor();
+                return true;
+            });
+        }
+        if (!frame_->scrolls.empty() && ownsRowEnds()) {
+            for (const bool toBottom : {false, true}) {
+                if (toBottom && !scrollsReachBottom(frame_->scrolls)) break;
+                const Mark unscrolled = mark();
+                applyScrolls(frame_->scrolls, toBottom);
+                consider(&Painter::paintRows);
+                consider(&Painter::paintRowsThenEraseTail);
+                rollback(unscrolled);
+            }
+        }
+        if (clearingMayPay(best->bytes.size())) {
+            const Mark uncleared = mark();
+            if (clearScreen()) consider(&Painter::paintRows);
+            rollback(uncleared);
+        }
+    }
+    apply(*best);
+    showCursorIfShown();
+    if (frame_->bells > 0) out_ += seq::kBel;  // bells of one frame sound as one
+}
+
+// ---- Record and frame ----
+
+void Painter::set(int row, int col, const std::optional<Cell>& value) {
+    std::optional<Cell>& cell = t_.cells[index(row, col)];
+    if (cell == value) return;
+    journal_.emplace_back(index(row, col), cell);
+    cell = value;
+    dirty_[static_cast<std::size_t>(row - 1)] = 1;
 }
 
 std::optional<int> Painter::nextChange(int row, int from, int to) const {
@@ -250,9 +382,17 @@ std::optional<int> Painter::nextChange(int row, int from, int to) const {
     return std::nullopt;
 }
 
-// What the terminal fills erased and inserted cells with: blanks in the current background.
+// Where the row's closing run of cells that look like `look` starts; past the row if it does
+// not end in `look`.
+int Painter::blankRunFrom(int row, const Cell& look) const {
+    if (wanted(row, visibleCols_) != look) return visibleCols_ + 1;
+    return rows_[static_cast<std::size_t>(row - 1)].blankRunFrom;
+}
+
+// What the terminal fills erased and inserted cells with: blanks in the current background, or
+// with no background colour erase, its default colours, which no cell wants.
 std::optional<Cell> Painter::blankOfPen() const {
-    if (!t_.pen.known || t_.pen.bg < 0) return std::nullopt;
+    if (!options_->backgroundErase || !t_.pen.known || t_.pen.bg < 0) return std::nullopt;
     return Blank(t_.pen.bg);
 }
 
@@ -266,15 +406,75 @@ int Painter::commonBackground(int fromRow, int toRow) const {
     return *most == 0 ? -1 : static_cast<int>(most - count.begin());
 }
 
-// The look of most non-blank cells in the visible part of the frame.
-std::optional<Cell> Painter::commonText() const {
+// The look of most non-blank cells in the visible part of the frame; counted when first asked.
+const std::optional<Cell>& Painter::commonText() const {
+    if (commonText_) return *commonText_;
     std::array<int, 256> count{};
     for (int row = 1; row <= visibleRows_; ++row)
         for (int col = 1; col <= visibleCols_; ++col)
             if (const Cell look = wanted(row, col); !IsBlankLook(look)) ++count[look.attr];
     const auto most = std::max_element(count.begin(), count.end());
-    if (*most == 0) return std::nullopt;
-    return Cell{'x', static_cast<std::uint8_t>(most - count.begin())};
+    commonText_.emplace();
+    if (*most != 0) *commonText_ = Cell{'x', static_cast<std::uint8_t>(most - count.begin())};
+    return *commonText_;
+}
+
+// The visible cells of text that the terminal does not show yet: a byte each at least, where
+// blanks may go many to a sequence.
+int Painter::textToWrite() const {
+    int count = 0;
+    for (int row = 1; row <= visibleRows_; ++row) {
+        if (!dirty(row)) continue;
+        for (int col = 1; col <= visibleCols_; ++col)
+            count += changed(row, col) && !IsBlankLook(wanted(row, col));
+    }
+    return count;
+}
+
+// ---- Trying ways ----
+
+void Painter::setScalars(const Scalars& s) {
+    t_.cursor = s.cursor;
+    t_.pen = s.pen;
+    t_.cursorVisible = s.cursorVisible;
+    t_.cursorShape = s.cursorShape;
+}
+
+void Painter::rollback(const Mark& to) {
+    while (journal_.size() > to.journal) {
+        t_.cells[journal_.back().first] = journal_.back().second;
+        journal_.pop_back();
+    }
+    out_.resize(to.out);
+    setScalars(to.scalars);
+}
+
+Outcome Painter::outcomeSince(const Mark& from) const {
+    Outcome outcome{out_.substr(from.out), {}, scalars()};
+    outcome.cells.reserve(journal_.size() - from.journal);
+    for (std::size_t i = from.journal; i < journal_.size(); ++i)
+        outcome.cells.emplace_back(journal_[i].first, t_.cells[journal_[i].first]);
+    return outcome;
+}
+
+void Painter::apply(const Outcome& outcome) {
+    out_ += outcome.bytes;
+    for (const auto& [at, value] : outcome.cells) {
+        const int row = static_cast<int>(at / static_cast<std::size_t>(visibleCols_)) + 1;
+        const int col = static_cast<int>(at % static_cast<std::size_t>(visibleCols_)) + 1;
+        set(row, col, value);
+    }
+    setScalars(outcome.scalars);
+}
+
+// Paints one way from the current state, keeps what it did in `best` (counted from `from`) if
+// it is the shortest yet, and undoes it. A way that returns false does not apply.
+template <class Paint>
+void Painter::attempt(std::optional<Outcome>& best, const Mark& from, Paint paint) {
+    const Mark here = mark();
+    if (paint() && (!best || out_.size() - from.out < best->bytes.size()))
+        best = outcomeSince(from);
+    rollback(here);
 }
 
 // ---- Cursor moves ----
@@ -294,34 +494,43 @@ std::string Painter::cheapestMove(Pos from, Pos to, const Pen& pen) const {
 }
 
 // LF never runs on the last row here: `to` is a visible row below `from`.
-std::vector<std::string> Painter::verticalMoves(int from, int to) const {
-    if (from == to) return {""};
-    std::vector<std::string> moves{kCsi + Param(to) + "d"};
+Moves Painter::verticalMoves(int from, int to) const {
+    Moves moves;
+    if (from == to) {
+        moves.add("");
+        return moves;
+    }
+    moves.add(std::string(seq::kCsi) + Param(to) + seq::kVpaFinal);
     const int n = std::abs(to - from);
     if (to > from) {
-        moves.push_back(Csi(n, 'B'));
-        if (n < 5) moves.push_back(std::string(n, '\n'));
+        moves.add(Csi(n, seq::kCudFinal));
+        if (n < 5) moves.add(std::string(n, seq::kLineFeed));
     } else {
-        moves.push_back(Csi(n, 'A'));
-        if (n == 1) moves.push_back("\x1bM");
+        moves.add(Csi(n, seq::kCuuFinal));
+        if (n == 1) moves.add(std::string(seq::kReverseIndex));
     }
     return moves;
 }
 
-std::vector<std::string> Painter::horizontalMoves(int row, int from, int to, const Pen& pen) const {
-    if (from == to) return {""};
-    std::vector<std::string> moves{kCsi + Param(to) + "G"};
-    if (to == 1) moves.push_back("\r");
+Moves Painter::horizontalMoves(int row, int from, int to, const Pen& pen) const {
+    Moves moves;
+    if (from == to) {
+        moves.add("");
+        return moves;
+    }
+    const std::string cr(1, seq::kCarriageReturn);
+    moves.add(std::string(seq::kCsi) + Param(to) + seq::kChaFinal);
+    if (to == 1) moves.add(cr);
     if (to < from) {
-        moves.push_back(Csi(from - to, 'D'));
-        if (from - to < 5) moves.push_back(std::string(from - to, '\b'));
+        moves.add(Csi(from - to, seq::kCubFinal));
+        if (from - to < 5) moves.add(std::string(from - to, seq::kBackspace));
     } else {
-        moves.push_back(Csi(to - from, 'C'));
-        if (auto cells = rewrite(row, from, to - 1, pen)) moves.push_back(*cells);
+        moves.add(Csi(to - from, seq::kCufFinal));
+        if (auto cells = rewrite(row, from, to - 1, pen)) moves.add(*cells);
     }
     if (to > 1) {
-        moves.push_back("\r" + Csi(to - 1, 'C'));
-        if (auto cells = rewrite(row, 1, to - 1, pen)) moves.push_back("\r" + *cells);
+        moves.add(cr + Csi(to - 1, seq::kCufFinal));
+        if (auto cells = rewrite(row, 1, to - 1, pen)) moves.add(cr + *cells);
     }
     return moves;
 }
@@ -339,14 +548,18 @@ std::optional<std::string> Painter::rewrite(int row, int from, int last, const P
     return out;
 }
 
+// ---- Pen and cursor ----
+
 // The pen change for `look`. When a blank leaves the foreground unset, the one most text uses
 // comes in the same SGR: the text drawn next needs it anyway.
 PenChange Painter::penFor(const Cell& look) const {
-    PenChange change = ChangePen(t_.pen, look, options_->truecolor);
-    if (IsBlankLook(look) && !change.sequence.empty() && change.pen.fg < 0 && commonText_) {
-        const Cell text{'x',
-                        static_cast<std::uint8_t>((look.attr & 0x70) | (commonText_->attr & 0x8F))};
-        change = ChangePen(t_.pen, text, options_->truecolor);
+    PenChange change = ChangePen(t_.pen, look, options_->colours);
+    if (IsBlankLook(look) && !change.sequence.empty() && change.pen.fg < 0) {
+        if (const std::optional<Cell>& common = commonText()) {
+            const Cell text{'x',
+                            static_cast<std::uint8_t>((look.attr & 0x70) | (common->attr & 0x8F))};
+            change = ChangePen(t_.pen, text, options_->colours);
+        }
     }
     return change;
 }
@@ -380,7 +593,7 @@ void Painter::placeCursor() {
 
 void Painter::hideCursorIfHidden() {
     if (frame_->cursorVisible || t_.cursorVisible == false) return;
-    out_ += "\x1b[?25l";
+    out_ += seq::kCursorHide;
     t_.cursorVisible = false;
 }
 
@@ -390,14 +603,15 @@ void Painter::showCursorIfShown() {
         out_ += CursorShapeSequence(frame_->cursorShape, options_->linuxConsole);
         t_.cursorShape = frame_->cursorShape;
     }
-    if (t_.cursorVisible != true) out_ += "\x1b[?25h";
+    if (t_.cursorVisible != true) out_ += seq::kCursorShow;
     t_.cursorVisible = true;
 }
 
 // ---- Rows ----
 
 bool Painter::paintRows() {
-    for (int row = 1; row <= visibleRows_; ++row) paintRow(row);
+    for (int row = 1; row <= visibleRows_; ++row)
+        if (dirty(row)) paintRow(row);
     return true;
 }
 
@@ -406,38 +620,90 @@ bool Painter::paintRows() {
 void Painter::paintRow(int row) {
     const std::optional<int> first = nextChange(row, 1, visibleCols_);
     if (!first) return;
-    Painter best = *this;
-    best.finishRow(row);
-    if (canEraseRows()) {
-        for (int at = *first; at >= std::max(1, *first - kMaxShift); --at) {
-            for (int by = -kMaxShift; by <= kMaxShift; ++by) {
-                if (by == 0 || shiftGain(row, at, by) < kMinShiftGain) continue;
-                Painter shifted = *this;
-                shifted.shiftChars(row, at, by);
-                shifted.finishRow(row);
-                keepShorter(best, shifted);
-            }
+    const std::vector<Shift> shifts =
+        ownsRowEnds() ? shiftsWorthTrying(row, *first) : std::vector<Shift>{};
+    if (shifts.empty()) {
+        finishRow(row);
+        return;
+    }
+    const Mark here = mark();
+    std::optional<Outcome> best;
+    attempt(best, here, [&] {
+        finishRow(row);
+        return true;
+    });
+    for (const Shift& shift : shifts) {
+        attempt(best, here, [&] {
+            shiftChars(row, shift.at, shift.by);
+            finishRow(row);
+            return true;
+        });
+    }
+    apply(*best);
+}
+
+// The shifts from `first - kMaxShift` to `first` that put at least kMinShiftGain more cells
+// right, in the order they are tried. A shift can only put right cells that are wrong, so a
+// row with fewer changes (or fewer known cells) than that has none. The gain of moving the text
+// from `at` by `by` is a sum over the columns from max(at, at + by) on, so one suffix sum per `by`
+// gives them all.
+std::vector<Shift> Painter::shiftsWorthTrying(int row, int first) const {
+    int changes = 0;
+    for (int col = first; col <= visibleCols_ && changes < kMinShiftGain; ++col)
+        changes += changed(row, col);
+    if (changes < kMinShiftGain) return {};
+    // Only cells the terminal is known to show can be moved into place: none after a repaint.
+    int known = 0;
+    for (int col = 1; col <= visibleCols_ && known < kMinShiftGain; ++col)
+        known += shown(row, col).has_value();
+    if (known < kMinShiftGain) return {};
+
+    const int low = std::max(1, first - kMaxShift);
+    constexpr int kShifts = 2 * kMaxShift + 1;
+    const int width = visibleCols_ + 2;
+    std::vector<int> gainFrom(static_cast<std::size_t>(kShifts * width), 0);
+    for (int by = -kMaxShift; by <= kMaxShift; ++by) {
+        if (by == 0) continue;
+        int* sums = &gainFrom[static_cast<std::size_t>((by + kMaxShift) * width)];
+        const int last = by > 0 ? visibleCols_ : visibleCols_ + by;
+        for (int col = last; col >= std::max(low, 1 + std::max(by, 0)); --col)
+            sums[col] = sums[col + 1] + (shown(row, col - by) == wanted(row, col)) -
+                        (shown(row, col) == wanted(row, col));
+    }
+    std::vector<Shift> shifts;
+    for (int at = first; at >= low; --at) {
+        for (int by = -kMaxShift; by <= kMaxShift; ++by) {
+            const int from = std::max(at, at + by);
+            if (by == 0 || from > visibleCols_) continue;
+            if (gainFrom[static_cast<std::size_t>((by + kMaxShift) * width + from)] >=
+                kMinShiftGain)
+                shifts.push_back({at, by});
         }
     }
-    *this = best;
+    return shifts;
 }
 
 // Writes the changed cells of the row, or erases its blank end with EL if that is shorter.
 void Painter::finishRow(int row) {
-    Painter best = *this;
-    best.paintSpan(row, 1, visibleCols_);
-    const Cell last = wanted(row, visibleCols_);
-    if (canEraseRows() && IsBlankLook(last)) {
-        int start = visibleCols_;
-        while (start > 1 && wanted(row, start - 1) == last) --start;
-        if (const std::optional<int> erase = nextChange(row, start, visibleCols_)) {
-            Painter erased = *this;
-            erased.paintSpan(row, 1, *erase - 1);
-            erased.eraseLine(row, *erase);
-            keepShorter(best, erased);
-        }
+    std::optional<int> erase;
+    if (const Cell last = wanted(row, visibleCols_); canEraseRows() && IsBlankLook(last))
+        erase = nextChange(row, blankRunFrom(row, last), visibleCols_);
+    if (!erase) {
+        paintSpan(row, 1, visibleCols_);
+        return;
     }
-    *this = best;
+    const Mark here = mark();
+    std::optional<Outcome> best;
+    attempt(best, here, [&] {
+        paintSpan(row, 1, visibleCols_);
+        return true;
+    });
+    attempt(best, here, [&] {
+        paintSpan(row, 1, *erase - 1);
+        eraseLine(row, *erase);
+        return true;
+    });
+    apply(*best);
 }
 
 void Painter::paintSpan(int row, int from, int to) {
@@ -455,7 +721,7 @@ void Painter::writeCell(int row, int col) {
     const Cell look = wanted(row, col);
     placeFor({row, col}, look);
     AppendGlyph(out_, look.ch, options_->utf8);
-    shown(row, col) = look;
+    set(row, col, look);
     t_.cursor = Pos{row, std::min(col + 1, t_.cols)};  // autowrap is off: the last column stays
 }
 
@@ -463,7 +729,7 @@ void Painter::writeCell(int row, int col) {
 // counting the move to the next change after it. Returns the last column erased, or 0.
 int Painter::eraseCharsIfCheaper(int row, int col, int to) {
     const Cell look = wanted(row, col);
-    if (!IsBlankLook(look)) return 0;
+    if (!options_->backgroundErase || !IsBlankLook(look)) return 0;
     int last = col;
     for (int c = col + 1; c <= to && wanted(row, c) == look; ++c)
         if (changed(row, c)) last = c;
@@ -477,28 +743,20 @@ int Painter::eraseCharsIfCheaper(int row, int col, int to) {
     };
     const std::size_t byWriting =
         static_cast<std::size_t>(count) + moveOn(std::min(last + 1, t_.cols));
-    const std::size_t byErasing = Csi(count, 'X').size() + moveOn(col);
+    const std::size_t byErasing = Csi(count, seq::kEchFinal).size() + moveOn(col);
     if (byErasing >= byWriting) return 0;
 
     placeFor({row, col}, look);
-    out_ += Csi(count, 'X');
-    for (int c = col; c <= last; ++c) shown(row, c) = look;
+    out_ += Csi(count, seq::kEchFinal);
+    for (int c = col; c <= last; ++c) set(row, c, look);
     return last;
 }
 
 void Painter::eraseLine(int row, int col) {
     const Cell look = wanted(row, col);
     placeFor({row, col}, look);
-    out_ += "\x1b[K";
-    for (int c = col; c <= t_.cols; ++c) shown(row, c) = look;
-}
-
-// How many more cells from `at` on would be right after moving the row's text by `by`.
-int Painter::shiftGain(int row, int at, int by) const {
-    int gain = 0;
-    for (int col = std::max(at, at + by); col <= visibleCols_ && col - by <= visibleCols_; ++col)
-        gain += (shown(row, col - by) == wanted(row, col)) - (shown(row, col) == wanted(row, col));
-    return gain;
+    out_ += seq::kEraseLineToEnd;
+    for (int c = col; c <= visibleCols_; ++c) set(row, c, look);
 }
 
 void Painter::shiftChars(int row, int at, int by) {
@@ -508,59 +766,82 @@ void Painter::shiftChars(int row, int at, int by) {
         deleteChars(row, at, -by);
 }
 
+// Shifts run only where the grid reaches the terminal's right edge: the record holds the whole
+// row then.
 void Painter::insertChars(int row, int col, int count) {
     out_ += moveTo({row, col}, t_.pen);
     t_.cursor = Pos{row, col};
-    out_ += Csi(count, '@');
-    for (int c = t_.cols; c >= col + count; --c) shown(row, c) = shown(row, c - count);
-    for (int c = col; c < col + count; ++c) shown(row, c) = blankOfPen();
+    out_ += Csi(count, seq::kIchFinal);
+    for (int c = visibleCols_; c >= col + count; --c) set(row, c, shown(row, c - count));
+    for (int c = col; c < col + count && c <= visibleCols_; ++c) set(row, c, blankOfPen());
 }
 
 void Painter::deleteChars(int row, int col, int count) {
     out_ += moveTo({row, col}, t_.pen);
     t_.cursor = Pos{row, col};
-    out_ += Csi(count, 'P');
-    for (int c = col; c + count <= t_.cols; ++c) shown(row, c) = shown(row, c + count);
-    for (int c = std::max(col, t_.cols - count + 1); c <= t_.cols; ++c)
-        shown(row, c) = blankOfPen();
+    out_ += Csi(count, seq::kDchFinal);
+    for (int c = col; c + count <= visibleCols_; ++c) set(row, c, shown(row, c + count));
+    for (int c = std::max(col, visibleCols_ - count + 1); c <= visibleCols_; ++c)
+        set(row, c, blankOfPen());
 }
 
 // ---- The whole screen ----
 
+// Clearing costs ED and then every cell of text: no use when that alone reaches the best.
+bool Painter::clearingMayPay(std::size_t best) const {
+    std::size_t text = seq::kEraseScreen.size();
+    for (int row = 1; row <= visibleRows_; ++row)
+        text += static_cast<std::size_t>(rows_[static_cast<std::size_t>(row - 1)].textCells);
+    return text < best;
+}
+
 // Clears the screen in its most common background, for painting the rest on top.
 bool Painter::clearScreen() {
+    if (!canEraseScreen()) return false;
     const int bg = commonBackground(1, visibleRows_);
-    if (!canEraseScreen() || bg < 0) return false;
+    if (bg < 0) return false;
     setPen(Blank(bg));
-    out_ += "\x1b[2J";
-    std::fill(t_.cells.begin(), t_.cells.end(), Blank(bg));
+    out_ += seq::kEraseScreen;
+    for (int row = 1; row <= visibleRows_; ++row)
+        for (int col = 1; col <= visibleCols_; ++col) set(row, col, Blank(bg));
     return true;
+}
+
+// Where the blank end of the screen first needs a change: ED from there leaves the rest right.
+std::optional<Pos> Painter::tailErasePoint() const {
+    const Cell last = wanted(visibleRows_, visibleCols_);
+    if (!canEraseScreen() || !IsBlankLook(last)) return std::nullopt;
+    Pos start{visibleRows_, blankRunFrom(visibleRows_, last)};
+    while (start.col == 1 && start.row > 1) {
+        const int col = blankRunFrom(start.row - 1, last);
+        if (col > visibleCols_) break;
+        start = {start.row - 1, col};
+    }
+    for (int row = start.row; row <= visibleRows_; ++row)
+        if (dirty(row))
+            if (auto col = nextChange(row, row == start.row ? start.col : 1, visibleCols_))
+                return Pos{row, *col};
+    return std::nullopt;
 }
 
 // Paints up to the first change in the blank end of the screen, then erases the rest with ED.
 bool Painter::paintRowsThenEraseTail() {
-    const Cell last = wanted(visibleRows_, visibleCols_);
-    if (!canEraseScreen() || !IsBlankLook(last)) return false;
-    Pos start{visibleRows_, visibleCols_};
-    while (true) {
-        Pos before =
-            start.col > 1 ? Pos{start.row, start.col - 1} : Pos{start.row - 1, visibleCols_};
-        if (before.row < 1 || wanted(before.row, before.col) != last) break;
-        start = before;
-    }
-    std::optional<Pos> erase;
-    for (int row = start.row; row <= visibleRows_ && !erase; ++row)
-        if (auto col = nextChange(row, row == start.row ? start.col : 1, visibleCols_))
-            erase = Pos{row, *col};
+    const std::optional<Pos> erase = tailErasePoint();
     if (!erase) return false;
-
-    for (int row = 1; row < erase->row; ++row) paintRow(row);
-    paintSpan(erase->row, 1, erase->col - 1);
-    placeFor(*erase, last);
-    out_ += "\x1b[J";
-    for (std::size_t i = index(erase->row, erase->col); i < t_.cells.size(); ++i)
-        t_.cells[i] = last;
+    for (int row = 1; row < erase->row; ++row)
+        if (dirty(row)) paintRow(row);
+    eraseTailFrom(*erase);
     return true;
+}
+
+void Painter::eraseTailFrom(Pos erase) {
+    const Cell last = wanted(visibleRows_, visibleCols_);
+    paintSpan(erase.row, 1, erase.col - 1);
+    placeFor(erase, last);
+    out_ += seq::kEraseToEnd;
+    for (int row = erase.row; row <= visibleRows_; ++row)
+        for (int col = row == erase.row ? erase.col : 1; col <= visibleCols_; ++col)
+            set(row, col, last);
 }
 
 // The last row of a scroll run that the terminal shows. With `toBottom`, a run of rows 1..R-1
@@ -603,49 +884,60 @@ Pos Painter::lineFeedPos(int bottom) const {
 }
 
 // Moves the rows the frame scrolled, so that they need no repainting: the whole screen with
-// SU or LF at its bottom row, a block of rows with a scroll region.
+// SU or LF at its bottom row, a block of rows with a scroll region. The rows brought in are
+// blank in the current background; without background colour erase they are repainted.
 void Painter::applyScrolls(const std::vector<Scroll>& scrolls, bool toBottom) {
     bool regionSet = false;
     for (const ScrollRun& run : visibleScrolls(scrolls, toBottom)) {
         const int top = run.top;
         const int bottom = run.bottom;
         const int count = run.count;
-        if (const int bg = commonBackground(bottom - count + 1, bottom); bg >= 0) setPen(Blank(bg));
+        if (const int bg = commonBackground(bottom - count + 1, bottom);
+            bg >= 0 && options_->backgroundErase)
+            setPen(Blank(bg));
 
         const bool whole = top == 1 && bottom == t_.rows;
         if (whole && regionSet) {
-            out_ += "\x1b[r";
+            out_ += seq::kScrollRegionReset;
             regionSet = false;
             t_.cursor = Pos{1, 1};  // DECSTBM homes the cursor
         } else if (!whole) {
-            out_ += kCsi + (top == 1 ? "" : std::to_string(top)) +
-                    (bottom == t_.rows ? "" : ";" + std::to_string(bottom)) + "r";
+            out_ += ScrollRegion(top, bottom, t_.rows);
             regionSet = true;
             t_.cursor = Pos{1, 1};
         }
         // The Linux console has no SU: LF at the region's bottom. Elsewhere LF when it is shorter,
         // counting the way back, as the painting often goes on where the cursor was.
         const Pos at = lineFeedPos(bottom);
-        const std::string lineFeeds = moveTo(at, t_.pen) + std::string(count, '\n');
+        const std::string lineFeeds = moveTo(at, t_.pen) + std::string(count, seq::kLineFeed);
         const std::size_t back = t_.cursor ? cheapestMove(at, *t_.cursor, t_.pen).size() : 0;
-        if (options_->linuxConsole || lineFeeds.size() + back < Csi(count, 'S').size()) {
+        if (options_->linuxConsole || lineFeeds.size() + back < Csi(count, seq::kSuFinal).size()) {
             out_ += lineFeeds;
             t_.cursor = at;
         } else {
-            out_ += Csi(count, 'S');
+            out_ += Csi(count, seq::kSuFinal);
         }
         scrollUp(top, bottom, count);
     }
     if (regionSet) {
-        out_ += "\x1b[r";
+        out_ += seq::kScrollRegionReset;
         t_.cursor = Pos{1, 1};
     }
 }
 
 void Painter::scrollUp(int top, int bottom, int count) {
-    for (int row = top; row <= bottom; ++row)
-        for (int col = 1; col <= t_.cols; ++col)
-            shown(row, col) = row + count <= bottom ? shown(row + count, col) : blankOfPen();
+    const int keptBottom = std::min(bottom, visibleRows_);
+    for (int row = top; row <= keptBottom; ++row)
+        for (int col = 1; col <= visibleCols_; ++col)
+            set(row, col, row + count <= keptBottom ? shown(row + count, col) : blankOfPen());
+}
+
+// The size of a cell record of rows x cols, or nothing if it would exceed what an index holds.
+std::optional<std::size_t> CellCount(int rows, int cols) {
+    const auto count = static_cast<unsigned long long>(std::max(rows, 0)) *
+                       static_cast<unsigned long long>(std::max(cols, 0));
+    if (count > std::vector<std::optional<Cell>>().max_size()) return std::nullopt;
+    return static_cast<std::size_t>(count);
 }
 
 }  // namespace
@@ -655,65 +947,98 @@ Renderer::Renderer(RendererOptions options) : options_(options) {
 }
 
 void Renderer::setTerminalSize(int rows, int cols) {
-    rows = std::max(rows, 1);
-    cols = std::max(cols, 1);
+    rows = std::clamp(rows, 1, kMaxTerminalSide);
+    cols = std::clamp(cols, 1, kMaxTerminalSide);
     if (rows == terminal_.rows && cols == terminal_.cols) return;
     terminal_.rows = rows;
     terminal_.cols = cols;
     invalidate();
 }
 
+// Keeps the memory it has: after a failed allocation this must still work.
 void Renderer::invalidate() {
-    const int rows = terminal_.rows;
-    const int cols = terminal_.cols;
-    terminal_ = TerminalState{};
-    terminal_.rows = rows;
-    terminal_.cols = cols;
-    terminal_.cells.assign(static_cast<std::size_t>(rows * cols), std::nullopt);
+    std::fill(terminal_.cells.begin(), terminal_.cells.end(), std::nullopt);
+    terminal_.cursor.reset();
+    terminal_.pen = Pen{};
+    terminal_.cursorVisible.reset();
+    terminal_.cursorShape.reset();
+    paintedValid_ = false;
 }
 
-// Tries the ways it knows to reach the frame (with or without the scrolls, clearing the
-// screen first, erasing its blank end) and sends the shortest. A way is left out when the text
-// it would still have to write already makes it longer than the best.
-void Renderer::render(const Frame& frame, std::string& out) {
-    Painter start(frame, options_, terminal_);
-    start.hideCursorIfHidden();
+std::size_t Renderer::cellBytes() const {
+    return terminal_.cells.capacity() * sizeof(std::optional<Cell>) +
+           (painted_.capacity() + looks_.capacity()) * sizeof(Cell) + dirty_.capacity() +
+           rows_.capacity() * sizeof(RowSummary);
+}
 
-    Painter best = start;
-    best.paintRows();
-    best.placeCursor();
-    auto consider = [&](Painter painter, bool (Painter::*paint)()) {
-        if (painter.bytes().size() + painter.textToWrite() >= best.bytes().size()) return;
-        if (!(painter.*paint)()) return;
-        painter.placeCursor();
-        if (painter.bytes().size() < best.bytes().size()) best = std::move(painter);
-    };
-    consider(start, &Painter::paintRowsThenEraseTail);
-    if (!frame.scrolls.empty() && start.canEraseRows()) {
-        for (const bool toBottom : {false, true}) {
-            if (toBottom && !start.scrollsReachBottom(frame.scrolls)) break;
-            Painter scrolled = start;
-            scrolled.applyScrolls(frame.scrolls, toBottom);
-            consider(scrolled, &Painter::paintRows);
-            consider(scrolled, &Painter::paintRowsThenEraseTail);
-        }
+// Keeps cells for the part of the terminal the grid covers. Everything is allocated before
+// anything changes, so running out of memory leaves the renderer as it was.
+void Renderer::fitTo(const Frame& frame) {
+    const int rows = std::min(terminal_.rows, frame.height);
+    const int cols = std::min(terminal_.cols, frame.width);
+    if (rows == terminal_.shownRows && cols == terminal_.shownCols) return;
+    const std::optional<std::size_t> count = CellCount(rows, cols);
+    if (!count) throw std::bad_alloc();
+    std::vector<std::optional<Cell>> cells(*count);
+    std::vector<Cell> painted(*count);
+    std::vector<Cell> looks(*count);
+    std::vector<std::uint8_t> dirty(static_cast<std::size_t>(rows), 1);
+    std::vector<RowSummary> summaries(static_cast<std::size_t>(rows));
+    terminal_.cells.swap(cells);
+    painted_.swap(painted);
+    looks_.swap(looks);
+    dirty_.swap(dirty);
+    rows_.swap(summaries);
+    terminal_.shownRows = rows;
+    terminal_.shownCols = cols;
+    paintedValid_ = false;
+}
+
+// A row needs examining when the frame changed it since the last render.
+void Renderer::markDirtyRows(const Frame& frame) {
+    const auto cols = static_cast<std::size_t>(terminal_.shownCols);
+    for (int row = 1; row <= terminal_.shownRows; ++row) {
+        const Cell* now = &frame.at(row, 1);
+        const Cell* before = &painted_[static_cast<std::size_t>(row - 1) * cols];
+        // Cells are two bytes without padding: compared as bytes, the row costs next to nothing.
+        static_assert(sizeof(Cell) == 2);
+        const bool dirty = !paintedValid_ || std::memcmp(now, before, cols * sizeof(Cell)) != 0;
+        dirty_[static_cast<std::size_t>(row - 1)] = dirty;
+        if (!dirty) continue;
+        Cell* looks = &looks_[static_cast<std::size_t>(row - 1) * cols];
+        std::transform(now, now + cols, looks, LookOf);
+        RowSummary& summary = rows_[static_cast<std::size_t>(row - 1)];
+        summary.textCells = static_cast<int>(
+            std::count_if(now, now + cols, [](const Cell& c) { return !IsBlank(c.ch); }));
+        const Cell last = looks[cols - 1];
+        int from = static_cast<int>(cols);
+        while (from > 1 && looks[from - 2] == last) --from;
+        summary.blankRunFrom = from;
     }
-    if (Painter cleared = start; cleared.clearScreen()) consider(cleared, &Painter::paintRows);
-
-    best.showCursorIfShown();
-    best.ring(frame.bells);
-    out += best.bytes();
-    terminal_ = best.terminal();
 }
 
-std::string Renderer::enterSequence() const {
-    return "\x1b[r\x1b[?7l\x1b[0m";  // no scroll region left by another program
+void Renderer::rememberPainted(const Frame& frame) {
+    const auto cols = static_cast<std::size_t>(terminal_.shownCols);
+    for (int row = 1; row <= terminal_.shownRows; ++row) {
+        if (!dirty_[static_cast<std::size_t>(row - 1)]) continue;
+        const Cell* now = &frame.at(row, 1);
+        std::copy(now, now + cols, &painted_[static_cast<std::size_t>(row - 1) * cols]);
+    }
+    paintedValid_ = true;
 }
 
-std::string Renderer::leaveSequence(int row, int col) const {
-    const Pos at{std::clamp(row, 1, terminal_.rows), std::clamp(col, 1, terminal_.cols)};
-    return "\x1b[r\x1b[0m\x1b[?7h" + Cup(at) + "\x1b[?25h" +
-           (options_.linuxConsole ? "\x1b[?0c" : "\x1b[0 q");
+void Renderer::render(const Frame& frame, std::string& out) {
+    try {
+        fitTo(frame);
+        markDirtyRows(frame);
+        Painter painter(frame, options_, terminal_, dirty_, rows_, looks_);
+        painter.paintFrame();
+        out += painter.bytes();
+        rememberPainted(frame);
+    } catch (const std::bad_alloc&) {
+        invalidate();
+        throw;
+    }
 }
 
 }  // namespace platform

@@ -13,6 +13,43 @@ inline constexpr std::string_view kOsc = "\x1b]";  // OSC - operating system com
 inline constexpr char kBel = '\a';                 // BEL - the beep; also ends an OSC
 inline constexpr char kCan = '\x18';               // CAN - cancels a sequence half written
 
+// ---- The renderer's painting ----
+// Parametrised sequences are CSI, the parameters, then the final byte named here; a count or
+// position of 1 is the default and may be left out.
+inline constexpr char kCupFinal = 'H';      // CUP row;col - cursor to a row and column
+inline constexpr char kVpaFinal = 'd';      // VPA row - cursor to a row, same column
+inline constexpr char kChaFinal = 'G';      // CHA col - cursor to a column, same row
+inline constexpr char kCuuFinal = 'A';      // CUU n - cursor up n rows
+inline constexpr char kCudFinal = 'B';      // CUD n - cursor down n rows
+inline constexpr char kCufFinal = 'C';      // CUF n - cursor right n columns
+inline constexpr char kCubFinal = 'D';      // CUB n - cursor left n columns
+inline constexpr char kEchFinal = 'X';      // ECH n - erase n characters from the cursor on
+inline constexpr char kIchFinal = '@';      // ICH n - insert n blanks, the rest moves right
+inline constexpr char kDchFinal = 'P';      // DCH n - delete n characters, the rest moves left
+inline constexpr char kSuFinal = 'S';       // SU n - scroll the region up n rows
+inline constexpr char kDecstbmFinal = 'r';  // DECSTBM top;bottom - scroll region; homes cursor
+inline constexpr char kSgrFinal = 'm';      // SGR p;p;... - graphic rendition
+inline constexpr std::string_view kEraseLineToEnd = "\x1b[K";  // EL 0 - cursor to the row's end
+inline constexpr std::string_view kEraseToEnd = "\x1b[J";      // ED 0 - cursor to the screen's end
+inline constexpr std::string_view kEraseScreen = "\x1b[2J";    // ED 2 - the whole screen
+inline constexpr std::string_view kReverseIndex = "\x1bM";     // RI - cursor up one row
+inline constexpr char kLineFeed = '\n';        // LF - down one row; scrolls at the region's bottom
+inline constexpr char kCarriageReturn = '\r';  // CR - to the first column
+inline constexpr char kBackspace = '\b';       // BS - left one column
+inline constexpr char kParamSeparator = ';';
+
+// SGR parameters.
+inline constexpr std::string_view kSgrParamReset = "0";     // all attributes and colours off
+inline constexpr std::string_view kSgrParamBlink = "5";     // blink on
+inline constexpr std::string_view kSgrParamNoBlink = "25";  // blink off
+inline constexpr int kSgrFgBase = 30;                       // 30-37: foreground of 8 colours
+inline constexpr int kSgrFgBrightBase = 90;                 // 90-97: bright foreground (aixterm)
+inline constexpr int kSgrBgBase = 40;                       // 40-47: background of 8 colours
+inline constexpr std::string_view kSgrParamFgIndexed = "38;5;";  // 38;5;n - foreground n of 256
+inline constexpr std::string_view kSgrParamBgIndexed = "48;5;";  // 48;5;n - background n of 256
+inline constexpr std::string_view kSgrParamFgRgb = "38;2;";      // 38;2;r;g;b - 24-bit foreground
+inline constexpr std::string_view kSgrParamBgRgb = "48;2;";      // 48;2;r;g;b - 24-bit background
+
 // ---- Graphic rendition ----
 inline constexpr std::string_view kSgrReset = "\x1b[0m";  // SGR 0 - attributes and colours off
 

@@ -97,5 +97,21 @@ TEST(EconomyPaste, TwoHundredCharactersAtOnceArriveInOrder) {
     EXPECT_LE(sent.size(), 600u);
 }
 
+// A full line takes no more; a burst of characters typed at once beyond it is refused with one
+// bell, not one per refused character.
+TEST(EconomyBells, ABurstOfRefusedCharactersSoundsOnce) {
+    Session s;
+    const std::string full(255, 'x');
+    s.type(full);
+    s.waitUntil([&] { return s.cursor().row == 4 && s.cursor().col == 20; }, 5000);
+    ASSERT_EQ(s.bells(), 0);
+    const std::string sent = sentDuring(s, [&] {
+        s.type(std::string(200, 'y'));
+        s.waitUntil([&] { return s.bells() >= 1; }, 5000);
+    });
+    EXPECT_EQ(s.bells(), 1) << escaped(sent);
+    EXPECT_EQ(s.row(4), full.substr(236));
+}
+
 }  // namespace
 }  // namespace e2e

@@ -344,7 +344,8 @@ TEST(SoakLineEditor, ThousandRandomSessionsDeliverTheModelsLines) {
     // with more than one value, "Redo from start" and no prompt before the next line.
     std::string expected = "C:\\>";
     std::vector<std::size_t> startOf;  // where each session's line begins in expected
-    int bells = 0;
+    int bells = 0;  // the model's, in this batch
+    int bellsBefore = 0;
     Session s(Options{.stdoutPath = "lines.txt"});
     for (std::size_t next = 0; next < sessions.size();) {
         const std::size_t first = next;
@@ -399,7 +400,12 @@ TEST(SoakLineEditor, ThousandRandomSessionsDeliverTheModelsLines) {
                    << visible(sessions[n].line) << "\"\n  got:   \""
                    << visible(got.substr(std::min(*bad, got.size()), lineEnd - *bad)) << "\"";
         }
-        ASSERT_EQ(s.bells(), bells) << "bells after sessions " << first + 1 << " to " << next;
+        // Bells refused in one burst of input sound once: at most the model's, at least one.
+        const int heard = s.bells() - bellsBefore;
+        bellsBefore = s.bells();
+        ASSERT_LE(heard, bells) << "bells after sessions " << first + 1 << " to " << next;
+        ASSERT_EQ(heard > 0, bells > 0) << "bells after sessions " << first + 1 << " to " << next;
+        bells = 0;
     }
     EXPECT_TRUE(s.running());
 }

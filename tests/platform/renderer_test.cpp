@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/glyphs.h"
+#include "platform/palette.h"
+#include "platform/sequences.h"
 
 namespace platform {
 namespace {
@@ -33,7 +35,27 @@ class Emulator {
     Emulator(const Emulator&) = delete;
     Emulator& operator=(const Emulator&) = delete;
 
-    void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+    // Without background colour erase, as GNU screen by default, the cells that erasing,
+    // inserting and scrolling bring in take the default colours; libvterm itself would fill
+    // them with the pen's background, so each such sequence is fed with the background reset.
+    void feed(const std::string& bytes) {
+        if (backgroundErase) {
+            write(bytes);
+            return;
+        }
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t end = SequenceEnd(bytes, at);
+            const std::string piece = bytes.substr(at, end - at);
+            if (Erases(piece)) {
+                const std::string background = PenBackground();
+                write("\x1b[49m" + piece + background);
+            } else {
+                write(piece);
+            }
+            at = end;
+        }
+    }
+    bool backgroundErase = true;
     void resize(int rows, int cols) { vterm_set_size(vt_, rows, cols); }
     int rows() const { return size().first; }
     int cols() const { return size().second; }
@@ -54,6 +76,30 @@ class Emulator {
     int bells = 0;
 
   private:
+    void write(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+    // The end of the sequence or character that starts at `at`.
+    static std::size_t SequenceEnd(const std::string& bytes, std::size_t at) {
+        if (bytes[at] != '\x1b' || at + 1 >= bytes.size()) return at + 1;
+        if (bytes[at + 1] != '[') return at + 2;
+        std::size_t end = at + 2;
+        while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
+        return std::min(end + 1, bytes.size());
+    }
+    static bool Erases(const std::string& piece) {
+        if (piece == "\n" || piece == "\x1bM") return true;
+        return piece.size() > 2 && piece[1] == '[' &&
+               std::string_view("KJX@PSTLM").find(piece.back()) != std::string_view::npos;
+    }
+    // The SGR that sets the pen's background again.
+    std::string PenBackground() const {
+        VTermValue value;
+        vterm_state_get_penattr(vterm_obtain_state(vt_), VTERM_ATTR_BACKGROUND, &value);
+        const VTermColor& c = value.color;
+        if (VTERM_COLOR_IS_DEFAULT_BG(&c)) return "\x1b[49m";
+        if (VTERM_COLOR_IS_INDEXED(&c)) return "\x1b[48;5;" + std::to_string(c.indexed.idx) + "m";
+        return "\x1b[48;2;" + std::to_string(c.rgb.red) + ";" + std::to_string(c.rgb.green) + ";" +
+               std::to_string(c.rgb.blue) + "m";
+    }
     std::pair<int, int> size() const {
         int rows = 0, cols = 0;
         vterm_get_size(vt_, &rows, &cols);
@@ -118,13 +164,15 @@ void ScrollUp(Frame& frame, int top, int bottom, std::uint8_t attr = kBlue) {
 // ---- What the emulated screen should show ----
 
 constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr std::array<std::uint32_t, 16> kVgaRgb = {
+constexpr std::array<std::uint32_t, 16> kVga = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
-bool ShowsColour(const VTermColor& colour, int pc, bool truecolor) {
-    if (truecolor) {
-        const std::uint32_t rgb = kVgaRgb[pc];
+bool ShowsColour(const VTermColor& colour, int pc, ColourTier tier) {
+    if (tier == ColourTier::Cube256)
+        return VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx == kCube256OfPc[pc];
+    if (tier == ColourTier::Direct24) {
+        const std::uint32_t rgb = kVga[pc];
         return VTERM_COLOR_IS_RGB(&colour) && !(colour.type & VTERM_COLOR_DEFAULT_MASK) &&
                colour.rgb.red == (rgb >> 16) && colour.rgb.green == ((rgb >> 8) & 0xFF) &&
                colour.rgb.blue == (rgb & 0xFF);
@@ -152,10 +200,10 @@ std::string Differences(const Emulator& vt, const Frame& frame, const RendererOp
             const Cell want = frame.at(row, col);
             const VTermScreenCell got = vt.cell(row, col);
             const bool blank = IsBlankCode(want.ch);
-            const bool same = ShowsColour(got.bg, (want.attr >> 4) & 7, options.truecolor) &&
+            const bool same = ShowsColour(got.bg, (want.attr >> 4) & 7, options.colours) &&
                               (blank ? got.chars[0] == 0 || got.chars[0] == ' '
                                      : got.chars[0] == GlyphShown(want.ch, options.utf8) &&
-                                           ShowsColour(got.fg, want.attr & 15, options.truecolor) &&
+                                           ShowsColour(got.fg, want.attr & 15, options.colours) &&
                                            got.attrs.blink == ((want.attr & 0x80) != 0));
             if (!same && count++ < 5)
                 report += "(" + std::to_string(row) + "," + std::to_string(col) + ") wants code " +
@@ -183,7 +231,9 @@ class Session {
     Session(RendererOptions options, int rows = 25, int cols = 80)
         : options_(options), renderer_(options), vt_(rows, cols) {
         renderer_.setTerminalSize(rows, cols);
-        vt_.feed(renderer_.enterSequence());
+        vt_.backgroundErase = options.backgroundErase;
+        vt_.feed(std::string(seq::kScrollRegionReset) + std::string(seq::kAutowrapOff) +
+                 std::string(seq::kSgrReset));
     }
 
     Frame frame = BlankFrame();
@@ -208,6 +258,12 @@ class Session {
         vt_.feed("\x1b[0;1;7;33;41m\x1b[Hjunk\x1b[5;5Hmore junk\x1b[?25h\x1b[3;3H");
         renderer_.invalidate();
     }
+    // Clears the terminal in its default colours behind the renderer's back, as a shell might
+    // while the program is stopped.
+    void wipe() {
+        vt_.feed("\x1b[0m\x1b[2J\x1b[H");
+        renderer_.invalidate();
+    }
     // A hidden cursor may stand anywhere.
     void expectShowsFrame() const {
         EXPECT_EQ(Differences(vt_, frame, options_), "");
@@ -222,7 +278,10 @@ class Session {
         }
     }
     int bellsHeard() const { return vt_.bells; }
-    void leave(int row, int col) { vt_.feed(renderer_.leaveSequence(row, col)); }
+    // Where the program leaves the cursor at the end.
+    void leave(int row, int col) {
+        vt_.feed("\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H\x1b[?25h");
+    }
     Pos cursorShown() const { return vt_.cursor(); }
     Pos cursorWanted() const {
         return {std::clamp(frame.cursorRow, 1, std::min(vt_.rows(), frame.height)),
@@ -330,7 +389,8 @@ const std::vector<Scenario>& Scenarios() {
               Put(s.frame, 1, 1, "C:\\>");
               s.frame.cursorCol = 5;
               s.frame.cursorVisible = true;
-          }}},
+          },
+          [](Session& s) { s.wipe(); }}},
         {"SmallerTerminal",
          20,
          60,
@@ -354,7 +414,8 @@ const std::vector<Scenario>& Scenarios() {
          25,
          80,
          {[](Session& s) { s.frame = TextFrame(); }, [](Session& s) { s.scribble(); },
-          [](Session& s) { s.resize(24, 70); }, [](Session& s) { s.resize(25, 80); }}},
+          [](Session& s) { s.wipe(); }, [](Session& s) { s.resize(24, 70); },
+          [](Session& s) { s.resize(25, 80); }}},
         {"InsertAndDeleteInARow",
          25,
          80,
@@ -387,7 +448,9 @@ struct Variant {
 };
 const Variant kVariants[] = {
     {"Indexed", {}},
-    {"Truecolor", {.truecolor = true}},
+    {"Truecolor", {.colours = ColourTier::Direct24}},
+    {"Cube256", {.colours = ColourTier::Cube256}},
+    {"NoBackgroundErase", {.backgroundErase = false}},
     {"Ascii", {.utf8 = false}},
     {"LinuxConsole", {.linuxConsole = true}},
 };
@@ -408,7 +471,7 @@ TEST_P(RenderSequences, TerminalShowsEachFrame) {
     for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
         SCOPED_TRACE("step " + std::to_string(i + 1));
         scenario.steps[i](session);
-        bells += session.frame.bells;
+        bells += std::min(session.frame.bells, 1);  // one bell at most per frame
         session.show();
         session.expectShowsFrame();
     }
@@ -553,6 +616,18 @@ TEST_F(RenderEconomy, NothingChangedSendsNothing) {
     EXPECT_EQ(session.show(), "");
 }
 
+// Bells refused in one burst of input sound once, changed cells or not.
+TEST_F(RenderEconomy, BellsOfOneFrameSoundOnce) {
+    for (const bool withChange : {false, true}) {
+        SCOPED_TRACE(withChange ? "with a change" : "alone");
+        if (withChange) session.frame.at(12, 40).ch = 'B';
+        session.frame.bells = 624985;
+        const std::string bytes = session.show();
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\a'), 1);
+    }
+    EXPECT_EQ(session.bellsHeard(), 2);
+}
+
 TEST_F(RenderEconomy, OneCellCostsAFewBytes) {
     session.frame.at(12, 40).ch = 'X';
     EXPECT_LT(session.show().size(), 20u);
@@ -637,7 +712,14 @@ TEST(RenderScrollAboveTheBottomRow, ScrollsTheWholeScreenWhenThatLooksTheSame) {
     } cases[] = {
         {"BlankBottomRow", {}, 25, 24, 4, kBlue, false, false},
         {"BlankBottomRowOneScroll", {}, 25, 24, 1, kBlue, false, false},
-        {"BlankBottomRowTruecolor", {.truecolor = true}, 25, 24, 4, kBlue, false, false},
+        {"BlankBottomRowTruecolor",
+         {.colours = ColourTier::Direct24},
+         25,
+         24,
+         4,
+         kBlue,
+         false,
+         false},
         {"BottomRowWithText", {}, 25, 24, 4, kBlue, true, true},
         {"BottomRowInAnotherColour", {}, 25, 24, 4, 0x70, false, true},
         {"LinuxConsole", {.linuxConsole = true}, 25, 24, 4, kBlue, false, false},
@@ -695,12 +777,109 @@ TEST(RenderLinuxConsole, ScrollsWithLineFeedsAndSetsItsOwnCursor) {
     session.expectShowsFrame();
 }
 
-TEST(RenderSequencesAtTheEnds, EnterAndLeave) {
+// ---- Colour tiers ----
+
+// The 256-colour tier takes for each PC colour the nearest of the cube and grey ramp by squared
+// RGB distance.
+TEST(RenderColourTiers, NearestOfTheCubeAndGreyRamp) {
+    const struct {
+        int pc;
+        int index;
+        std::uint32_t rgb;
+    } cases[] = {
+        {0, 16, 0x000000},  {1, 19, 0x0000AF}, {6, 130, 0xAF5F00},  {7, 248, 0xA8A8A8},
+        {8, 240, 0x585858}, {9, 63, 0x5F5FFF}, {14, 227, 0xFFFF5F}, {15, 231, 0xFFFFFF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pc);
+        EXPECT_EQ(kCube256OfPc[c.pc], c.index);
+        EXPECT_EQ(RgbOf256(c.index), c.rgb);
+    }
+    // No index of 16..255 is nearer to any PC colour than the one chosen.
+    auto distance = [](std::uint32_t a, std::uint32_t b) {
+        int sum = 0;
+        for (int shift : {16, 8, 0}) {
+            const int d =
+                static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+            sum += d * d;
+        }
+        return sum;
+    };
+    for (int pc = 0; pc < 16; ++pc)
+        for (int index = 16; index < 256; ++index)
+            EXPECT_GE(distance(RgbOf256(index), kVga[pc]),
+                      distance(RgbOf256(kCube256OfPc[pc]), kVga[pc]))
+                << pc << " " << index;
+}
+
+// Light grey on blue in each tier's own form.
+TEST(RenderColourTiers, EachTierSendsItsOwnForm) {
+    const struct {
+        ColourTier tier;
+        const char* sgr;
+    } cases[] = {
+        {ColourTier::Standard16, "\x1b[0;37;44m"},
+        {ColourTier::Cube256, "\x1b[0;38;5;248;48;5;19m"},
+        {ColourTier::Direct24, "\x1b[0;38;2;170;170;170;48;2;0;0;170m"},
+    };
+    for (const auto& c : cases) {
+        Session session({.colours = c.tier});
+        Put(session.frame, 1, 1, "C:\\>");
+        const std::string bytes = session.show();
+        EXPECT_NE(bytes.find(c.sgr), std::string::npos) << ::testing::PrintToString(bytes);
+        session.expectShowsFrame();
+    }
+}
+
+// ---- Huge terminals ----
+
+// The renderer's memory follows the grid, not the terminal: cells are kept only for the part
+// the grid covers, and sizes are counted in wide arithmetic (46341 squared passes INT_MAX).
+TEST(RenderHugeTerminal, MemoryFollowsTheGrid) {
+    const struct {
+        const char* name;
+        int rows, cols;  // the terminal, after the start at 25 x 80
+    } cases[] = {
+        {"8000x8000", 8000, 8000},
+        {"46341x46341", 46341, 46341},
+        {"BeyondTheLimit", 1 << 30, 1 << 30},
+        {"NegativeSides", -5, -7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Renderer renderer({});
+        renderer.setTerminalSize(25, 80);
+        Frame frame = TextFrame();
+        std::string bytes;
+        renderer.render(frame, bytes);
+        const std::size_t atStart = renderer.cellBytes();
+        renderer.setTerminalSize(c.rows, c.cols);
+        frame.at(1, 1).ch = 'k';
+        bytes.clear();
+        renderer.render(frame, bytes);
+        EXPECT_FALSE(bytes.empty());
+        EXPECT_LE(renderer.cellBytes(), atStart);
+        bytes.clear();
+        renderer.render(frame, bytes);
+        EXPECT_EQ(bytes, "");
+    }
+}
+
+// A grid of the largest size the console keeps, on a terminal larger still: painted whole, and
+// with memory for the grid's cells only.
+TEST(RenderHugeTerminal, LargestGridOnALargerTerminal) {
     Renderer renderer({});
-    EXPECT_EQ(renderer.enterSequence(), "\x1b[r\x1b[?7l\x1b[0m");
-    EXPECT_EQ(renderer.leaveSequence(25, 1), "\x1b[r\x1b[0m\x1b[?7h\x1b[25H\x1b[?25h\x1b[0 q");
-    Renderer console({.linuxConsole = true});
-    EXPECT_EQ(console.leaveSequence(3, 4), "\x1b[r\x1b[0m\x1b[?7h\x1b[3;4H\x1b[?25h\x1b[?0c");
+    renderer.setTerminalSize(1500, 2000);
+    Frame frame = BlankFrame(kBlue, 1000, 1000);
+    for (int row = 1; row <= 1000; row += 37) Put(frame, row, 1, LineOfText(row, 1000));
+    std::string bytes;
+    renderer.render(frame, bytes);
+    EXPECT_NE(bytes.find("Row 1000 holds words"), std::string::npos);
+    EXPECT_LE(renderer.cellBytes(), std::size_t{1000} * 1000 * 8);
+    frame.at(500, 500).ch = '*';
+    bytes.clear();
+    renderer.render(frame, bytes);
+    EXPECT_LT(bytes.size(), 20u);
 }
 
 }  // namespace

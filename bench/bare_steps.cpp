@@ -1,0 +1,50 @@
+#include "bench/bare_steps.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <stdexcept>
+
+namespace bench {
+namespace {
+
+void Check(bool ok, const char* what) {
+    if (!ok) throw std::runtime_error(what);
+}
+
+void Wait() {
+    volatile float pass = 1;
+    while (pass <= kWaitPasses) pass = pass + 1;
+}
+
+}  // namespace
+
+void NineCallStep(bool writing) {
+    char cwd[PATH_MAX];
+    Check(::getcwd(cwd, sizeof cwd) != nullptr, "getcwd");
+    struct stat named;
+    Check(::lstat("JUNK.FIL", &named) == 0, "lstat");
+    const int fd = ::open("JUNK.FIL", O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    Check(fd >= 0, "open");
+    struct stat opened;
+    Check(::fstat(fd, &opened) == 0, "fstat");
+    if (!writing) Wait();
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    Check(at >= 0 && ::ftruncate(fd, at) == 0, "ftruncate");
+    if (writing) Check(::write(fd, "\r\n", 2) == 2, "write");
+    Check(::fsync(fd) == 0, "fsync");
+    Check(::close(fd) == 0, "close");
+}
+
+void MinimalStep(bool writing) {
+    const int fd = ::open("JUNK.FIL", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    Check(fd >= 0, "open");
+    if (!writing) Wait();
+    if (writing) Check(::write(fd, "\r\n", 2) == 2, "write");
+    Check(::fsync(fd) == 0, "fsync");
+    Check(::close(fd) == 0, "close");
+}
+
+}  // namespace bench

@@ -1,0 +1,17 @@
+// The file calls of one fake format step written out bare, for the benchmarks to compare the
+// step with. Both work on JUNK.FIL in the current directory, which must exist.
+#pragma once
+
+namespace bench {
+
+inline constexpr float kWaitPasses = 150;  // the counted wait of a step that does not write
+
+// The nine calls the step makes: getcwd, lstat, open, fstat, lseek, ftruncate, the write of
+// the line end on a writing step, fsync, close.
+void NineCallStep(bool writing);
+
+// The least calls that leave the file as the step does: open(O_TRUNC), the write on a writing
+// step, fsync, close.
+void MinimalStep(bool writing);
+
+}  // namespace bench
