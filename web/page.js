@@ -62,6 +62,8 @@
     enterFullScreen();
     term.focus();
   });
+  // No browser menu over the screen.
+  document.addEventListener('contextmenu', (event) => event.preventDefault());
 
   // ---- Keys ----
   let ended = false;

@@ -286,6 +286,31 @@ describe('the page', () => {
   }
 });
 
+describe('full screen', () => {
+  const ways = [
+    { name: 'a click', act: (page) => page.mouse.click(200, 150) },
+    { name: 'F11', act: (page) => typeSteps(page, [['F11']]) },
+  ];
+  for (const { name, act } of ways) {
+    it(`${name} makes the page full screen, the grid still filling it`, async () => {
+      const { page } = await openPage(session);
+      await act(page);
+      await page.waitForFunction(() => document.fullscreenElement !== null);
+      await typeSteps(page, ['dir', ['Enter']]);
+      await waitForScreen(page, (shown) => showsPromptAfter(shown, 10));
+      const fit = await page.evaluate(() => {
+        const rect = document.querySelector('.xterm-screen').getBoundingClientRect();
+        return [rect.left, rect.top, rect.right - window.innerWidth,
+          rect.bottom - window.innerHeight].every((gap) => Math.abs(gap) < 1);
+      });
+      assert.ok(fit, 'the grid fills the full screen');
+      // The key was the page's: the line typed after it is the plain command.
+      assert.equal((await screenLines(page))[0].trimEnd(), kPrompt + 'dir');
+      await page.close();
+    });
+  }
+});
+
 // Every pixel is the screen's blue except in the cells that hold text (and the cursor's), and
 // every cell that holds text shows some of it: the grid is blue, scaled to fill the window, with
 // nothing else in it. Pixels within a little of a text cell may carry its glyph's edge.

@@ -13,13 +13,14 @@ const kTypes = {
 };
 
 // Resolves to { url, requests, close() }; `requests` lists every path asked for.
-export function serve(root) {
+export function serve(siteDir) {
+  const root = path.resolve(siteDir);
   const requests = [];
   const server = createServer(async (request, response) => {
     const wanted = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     requests.push(wanted);
     const file = path.join(root, wanted.endsWith('/') ? wanted + 'index.html' : wanted);
-    if (!file.startsWith(path.resolve(root) + path.sep)) {
+    if (!file.startsWith(root + path.sep)) {
       response.writeHead(403).end();
       return;
     }
