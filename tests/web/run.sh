@@ -34,4 +34,4 @@ fi
 site=build/web-test
 FAKECMD_STEP_MS=0 FAKECMD_WEB_OUT=$site scripts/build-web.sh || exit 1
 CHROMIUM_PATH=$chromium FAKECMD_WEB_SITE=$PWD/$site \
-    node --test --test-concurrency=1 tests/web/browser_test.mjs
+    node --test tests/web/browser_test.mjs
