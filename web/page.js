@@ -62,8 +62,13 @@
     enterFullScreen();
     term.focus();
   });
-  // No browser menu over the screen.
+  // No browser menu over the screen, and no text selection: a PC screen has neither.
   document.addEventListener('contextmenu', (event) => event.preventDefault());
+  holder.addEventListener('mousedown', (event) => {
+    event.stopPropagation();
+    event.preventDefault();
+    term.focus();
+  }, true);
 
   // ---- Keys ----
   let ended = false;

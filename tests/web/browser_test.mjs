@@ -185,13 +185,18 @@ describe('break and the end', () => {
       row: `${kPrompt}dir*Break*` },
     { name: 'Ctrl+Alt+C stands for Ctrl+Break too',
       steps: ['dir', { shows: 'dir' }, ['Control', 'Alt', 'c']], row: `${kPrompt}dir*Break*` },
+    // A break typed while the format runs waits for the next prompt.
+    { name: 'Ctrl+C during the format', steps: ['format', ['Enter'], ['Control', 'c']],
+      above: [`${kPrompt}format`, ...kFormatScreen, 'Head: 619 Cylinder: 4'],
+      row: `${kPrompt}*Break*` },
   ];
-  for (const { name, steps, row } of cases) {
+  for (const { name, steps, above = [], row } of cases) {
     it(name, async () => {
       const { page } = await openPage(session);
       await typeSteps(page, steps);
-      const waiting = await waitForScreen(page, (shown) => shown[1] === kHitAnyKey);
-      assert.deepEqual(written(waiting), [row, kHitAnyKey]);
+      const expected = [...above, row, kHitAnyKey];
+      const waiting = await waitForScreen(page, (shown) => shown.includes(kHitAnyKey));
+      assert.deepEqual(written(waiting), expected);
       assert.equal(await page.evaluate(() => window.fakecmdEnded), false);
       await typeSteps(page, ['x']);
       await waitForEnd(page);
@@ -201,8 +206,7 @@ describe('break and the end', () => {
         status: window.fakecmdExitStatus, state: document.body.dataset.state }));
       assert.deepEqual(ended, { status: 0, state: 'ended' });
       assert.equal((await cursor(page)).hidden, true);
-      assert.deepEqual(written((await screenLines(page)).map((l) => l.trimEnd())),
-        [row, kHitAnyKey]);
+      assert.deepEqual(written((await screenLines(page)).map((l) => l.trimEnd())), expected);
       await page.close();
     });
   }
@@ -284,6 +288,38 @@ describe('the page', () => {
       await page.close();
     });
   }
+});
+
+describe('a resized window', () => {
+  it('keeps the 80 x 25 grid filling it', async () => {
+    const { page } = await openPage(session, { width: 1280, height: 800 });
+    await typeSteps(page, ['dir', ['Enter']]);
+    const lines = await waitForScreen(page, (shown) => showsPromptAfter(shown, 10));
+    await page.setViewport({ width: 900, height: 700 });
+    await page.waitForFunction(() => {
+      const rect = document.querySelector('.xterm-screen').getBoundingClientRect();
+      return Math.abs(rect.right - 900) < 1 && Math.abs(rect.bottom - 700) < 1;
+    });
+    const size = await page.evaluate(() =>
+      [window.fakecmdTerminal.cols, window.fakecmdTerminal.rows]);
+    assert.deepEqual(size, [kCols, kRows]);
+    checkPixels(await screenshotPixels(page), lines, await cursor(page));
+    await page.close();
+  });
+});
+
+describe('the mouse', () => {
+  it('selects no text when it drags over the screen', async () => {
+    const { page } = await openPage(session);
+    await typeSteps(page, ['dir', ['Enter']]);
+    await waitForScreen(page, (shown) => showsPromptAfter(shown, 10));
+    await page.mouse.move(5, 5);
+    await page.mouse.down();
+    await page.mouse.move(600, 300, { steps: 10 });
+    await page.mouse.up();
+    assert.equal(await page.evaluate(() => window.fakecmdTerminal.hasSelection()), false);
+    await page.close();
+  });
 });
 
 describe('full screen', () => {
