@@ -67,7 +67,8 @@ describe('start screen', () => {
     assert.deepEqual(await cursor(page), { row: 1, col: kPrompt.length + 1, hidden: false });
     assert.deepEqual(problems, []);
     // Everything the page loads comes from where the page itself came from.
-    const foreign = requested.filter((url) => !url.startsWith(session.server.url));
+    const foreign = requested.filter(
+      (url) => !url.startsWith(session.server.url) && !url.startsWith('data:'));
     assert.deepEqual(foreign, []);
     await page.close();
   });
