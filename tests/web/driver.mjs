@@ -45,11 +45,18 @@ export function findChromium() {
 export async function startSession(siteDir) {
   const server = await serve(siteDir);
   const profile = mkdtempSync(path.join(tmpdir(), 'fakecmd-chromium-'));
-  const browser = await puppeteer.launch({
-    executablePath: findChromium(),
-    headless: true,
-    args: chromiumArgs(profile),
-  });
+  let browser;
+  try {
+    browser = await puppeteer.launch({
+      executablePath: findChromium(),
+      headless: true,
+      args: chromiumArgs(profile),
+    });
+  } catch (error) {
+    await server.close();
+    rmSync(profile, { recursive: true, force: true });
+    throw error;
+  }
   return {
     server,
     browser,
