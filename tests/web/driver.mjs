@@ -1,0 +1,202 @@
+// Drives the browser edition in headless Chromium: serves the built page on 127.0.0.1, opens
+// it, types real key presses into it, and reads the screen back from the page's terminal.
+import { createRequire } from 'node:module';
+import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { serve } from './static_server.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const require = createRequire(path.join(here, '../../web/package.json'));
+const puppeteer = require('puppeteer-core');
+
+export const kRows = 25;
+export const kCols = 80;
+// The colours of the screen: light grey text on blue.
+export const kBlue = 0x0000aa;
+export const kLightGrey = 0xaaaaaa;
+// How long a wait for the page may take before the test fails; never a measure of speed.
+const kPatience = 60000;
+
+// The browser's flags: no network, nothing of its own to fetch, a profile of its own.
+function chromiumArgs(profile) {
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync',
+    `--user-data-dir=${profile}`];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');  // root has no sandbox to use
+  return args;
+}
+
+// The browser: CHROMIUM_PATH, else chromium on the PATH.
+export function findChromium() {
+  if (process.env.CHROMIUM_PATH) return process.env.CHROMIUM_PATH;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    const candidate = path.join(dir || '.', 'chromium');
+    try {
+      accessSync(candidate, constants.X_OK);
+      return candidate;
+    } catch { /* not here */ }
+  }
+  return null;
+}
+
+// Starts the server and the browser; close() ends both.
+export async function startSession(siteDir) {
+  const server = await serve(siteDir);
+  const profile = mkdtempSync(path.join(tmpdir(), 'fakecmd-chromium-'));
+  let browser;
+  try {
+    browser = await puppeteer.launch({
+      executablePath: findChromium(),
+      headless: true,
+      args: chromiumArgs(profile),
+    });
+  } catch (error) {
+    await server.close();
+    rmSync(profile, { recursive: true, force: true });
+    throw error;
+  }
+  return {
+    server,
+    browser,
+    async close() {
+      await browser.close();
+      await server.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// Opens the page at the given window size and waits for the first prompt. `beforeStart` runs in
+// the page before the program does (with the module object), e.g. to prepare its files.
+export async function openPage(session, { width = 1280, height = 800, beforeStart } = {}) {
+  const page = await session.browser.newPage();
+  const problems = [];
+  const requested = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  page.on('request', (request) => requested.push(request.url()));
+  await page.setViewport({ width, height });
+  if (beforeStart) {
+    await page.evaluateOnNewDocument(`(${hookModule})(${beforeStart})`);
+  }
+  await page.goto(session.server.url);
+  await waitForScreen(page, (lines) => lines[0].startsWith('C:\\>'));
+  return { page, problems, requested };
+}
+
+// Runs `prepare(module)` in the page's preRun, after the page made its directory.
+function hookModule(prepare) {
+  let held;
+  Object.defineProperty(window, 'fakecmdModule', {
+    configurable: true,
+    get: () => held,
+    set: (module) => {
+      held = module;
+      const own = module.preRun;
+      module.preRun = [() => {
+        own.forEach((step) => step(module));
+        prepare(module);
+      }];
+    },
+  });
+}
+
+export async function screenLines(page) {
+  return page.evaluate((rows) => {
+    const buffer = window.fakecmdTerminal.buffer.active;
+    const lines = [];
+    for (let y = 0; y < rows; ++y) lines.push(buffer.getLine(y).translateToString(false));
+    return lines;
+  }, kRows);
+}
+
+// Every cell: its character and its colours as 0xRRGGBB (-1 for the terminal's default).
+export async function screenCells(page) {
+  return page.evaluate((rows, cols) => {
+    const buffer = window.fakecmdTerminal.buffer.active;
+    const colour = (isRgb, value) => (isRgb ? value : -1);
+    const cells = [];
+    for (let y = 0; y < rows; ++y) {
+      const line = buffer.getLine(y);
+      const row = [];
+      for (let x = 0; x < cols; ++x) {
+        const cell = line.getCell(x);
+        row.push({
+          ch: cell.getChars() || ' ',
+          fg: colour(cell.isFgRGB(), cell.getFgColor()),
+          bg: colour(cell.isBgRGB(), cell.getBgColor()),
+          blink: !!cell.isBlink?.(),
+        });
+      }
+      cells.push(row);
+    }
+    return cells;
+  }, kRows, kCols);
+}
+
+export async function cursor(page) {
+  return page.evaluate(() => {
+    const term = window.fakecmdTerminal;
+    const buffer = term.buffer.active;
+    return { row: buffer.cursorY + 1, col: buffer.cursorX + 1,
+      hidden: !!term._core.coreService.isCursorHidden };
+  });
+}
+
+// Waits until the screen's lines (right-trimmed) satisfy `check`.
+export async function waitForScreen(page, check) {
+  const deadline = Date.now() + kPatience;
+  let lines = [];
+  for (;;) {
+    lines = (await screenLines(page)).map((line) => line.trimEnd());
+    if (check(lines)) return lines;
+    if (Date.now() > deadline) {
+      throw new Error('the screen never showed what was expected:\n' + lines.join('\n'));
+    }
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+export async function waitForEnd(page) {
+  await page.waitForFunction(() => window.fakecmdEnded === true, { timeout: kPatience });
+}
+
+// A key press as the page sees it: 'Enter', ['Control', 'c'] for a combination.
+export async function press(page, key) {
+  const keys = Array.isArray(key) ? key : [key];
+  for (const k of keys.slice(0, -1)) await page.keyboard.down(k);
+  await page.keyboard.press(keys[keys.length - 1]);
+  for (const k of keys.slice(0, -1).reverse()) await page.keyboard.up(k);
+}
+
+// Types a list of steps: a string is typed as text, an array pressed as one key combination
+// (['ArrowLeft'], ['Control', 'c']), and { shows: text } waits until the first row is the
+// prompt followed by that text.
+export async function typeSteps(page, steps) {
+  for (const step of steps) {
+    if (typeof step === 'string') await page.keyboard.type(step);
+    else if (Array.isArray(step)) await press(page, step);
+    else await waitForScreen(page, (lines) => lines[0] === 'C:\\>' + step.shows);
+  }
+}
+
+// The page's screenshot decoded in the page itself: width, height and one 0xRRGGBB per pixel.
+export async function screenshotPixels(page) {
+  const png = await page.screenshot({ encoding: 'base64' });
+  return page.evaluate(async (data) => {
+    const image = new Image();
+    image.src = 'data:image/png;base64,' + data;
+    await image.decode();
+    const canvas = document.createElement('canvas');
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const rgba = context.getImageData(0, 0, image.width, image.height).data;
+    const pixels = new Array(image.width * image.height);
+    for (let i = 0; i < pixels.length; ++i)
+      pixels[i] = (rgba[4 * i] << 16) | (rgba[4 * i + 1] << 8) | rgba[4 * i + 2];
+    return { width: image.width, height: image.height, pixels };
+  }, png);
+}
