@@ -1,7 +1,7 @@
 // fakecmd in a web page: the same fake prompt and console services as the terminal program, on
 // the page's terminal and in the page's own file system.
 #include "console/console.h"
-#include "console/runtime.h"
+#include "console/program_end.h"
 #include "console/text_screen.h"
 #include "prompt/prompt.h"
 #include "web/web_host.h"

@@ -21,7 +21,7 @@ constexpr int kTypedChunk = 256;
 
 platform::RendererOptions PageTerminalOptions() {
     platform::RendererOptions options;
-    options.truecolor = true;  // xterm.js shows 24-bit colours: the VGA values exactly
+    options.colours = platform::ColourTier::Direct24;  // xterm.js shows the VGA values exactly
     options.utf8 = true;
     return options;
 }
@@ -36,7 +36,12 @@ WebHost::WebHost()
     : renderer_(PageTerminalOptions()), keyboard_([] { return emscripten_get_now(); }) {
     renderer_.setTerminalSize(kRows, kCols);
     renderer_.invalidate();
-    Send(renderer_.enterSequence());
+    // No scroll region, no autowrap (the bottom right cell must not scroll), plain attributes.
+    std::string start;
+    start += platform::seq::kScrollRegionReset;
+    start += platform::seq::kAutowrapOff;
+    start += platform::seq::kSgrReset;
+    Send(start);
 }
 
 void WebHost::show(platform::Frame& frame) {
