@@ -1,0 +1,21 @@
+// Every signal the program may receive and what it does with each, in one table. A signal that
+// would end the process puts the terminal back, flushes the redirected output, closes the
+// scratch file and then ends the process by that very signal; a stop puts the terminal back
+// and a continue takes it over again; a resize is noted for the next frame.
+#pragma once
+
+namespace platform {
+
+// Installs the handlers of the table. After RecordTerminal, whose record they use.
+void InstallSignalHandlers();
+
+// Set by the handlers; each read clears it.
+bool TakeResized();
+bool TakeContinued();
+
+// Ends the process by `signal` the way an end from outside does.
+[[noreturn]] void EndBySignal(int signal);
+// The terminal has gone away (a read found it closed): the end of a hang-up.
+[[noreturn]] void EndByHangUp();
+
+}  // namespace platform
