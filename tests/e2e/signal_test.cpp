@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "ends.h"
 #include "harness.h"
 
 namespace e2e {
@@ -97,13 +98,6 @@ Options wrapped(const std::string& mode) {
 }
 
 // ---- Processes --------------------------------------------------------------------------------
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The fields of /proc/<pid>/stat after the command name: [0] is the state, [1] the parent,
 // [11] and [12] the user and system time in ticks. Empty once the process is gone.
@@ -208,59 +202,6 @@ std::string junkProblem(const std::string& dir) {
 }
 
 // ---- The terminal -----------------------------------------------------------------------------
-
-std::string visible(std::string_view bytes) {
-    std::string text;
-    for (unsigned char c : bytes) {
-        if (c == 0x1b) {
-            text += "\\e";
-        } else if (c < 0x20 || c >= 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            text += hex;
-        } else {
-            text += static_cast<char>(c);
-        }
-    }
-    return text;
-}
-
-// "" when the output ends with the terminal put back: after the last text, hidden cursor,
-// autowrap off or colour, it shows the cursor, switches autowrap on and resets the attributes.
-std::string restoreProblem(const std::string& out) {
-    std::size_t tailStart = 0;
-    bool shown = false, wrap = false, reset = false;
-    for (std::size_t i = 0; i < out.size();) {
-        std::size_t end = i + 1;
-        bool spoils = false;
-        if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
-            end = i + 2;
-            // An ESC cuts a sequence short, as it does in a terminal.
-            while (end < out.size() && out[end] != '\x1b' && (out[end] < 0x40 || out[end] > 0x7e))
-                ++end;
-            if (end < out.size() && out[end] != '\x1b') ++end;
-            const std::string seq = out.substr(i, end - i);
-            const bool sgrReset = seq == "\x1b[m" || seq == "\x1b[0m";
-            spoils = seq == "\x1b[?25l" || seq == "\x1b[?7l" || (seq.back() == 'm' && !sgrReset);
-            shown = shown || seq == "\x1b[?25h";
-            wrap = wrap || seq == "\x1b[?7h";
-            reset = reset || sgrReset;
-        } else if (out[i] == '\x1b') {
-            end = std::min(i + 2, out.size());
-        } else {
-            spoils = static_cast<unsigned char>(out[i]) >= 0x20;
-        }
-        if (spoils) {
-            tailStart = end;
-            shown = wrap = reset = false;
-        }
-        i = end;
-    }
-    if (shown && wrap && reset) return "";
-    return std::string("the end of the output lacks") + (shown ? "" : " cursor-on") +
-           (wrap ? "" : " autowrap-on") + (reset ? "" : " attribute-reset") + ": \"" +
-           visible(std::string_view(out).substr(tailStart)) + "\"";
-}
 
 // "" unless the fake format has run to its end: the prompt follows its counter row. (A show cut
 // short early may not have reached the screen at all.)
@@ -715,23 +656,6 @@ TEST_F(SignalTest, TermEndsItWhileTheTerminalTakesNoOutput) {
                        << readFile("/proc/" + std::to_string(s.pid()) + "/wchan");
     EXPECT_EQ(s.termModes(), s.modesAtStart());
     EXPECT_EQ(s.waitExit(5000), 128 + SIGTERM);
-}
-
-// "" when the output ends with a complete reset that a half-written sequence cannot swallow: a
-// CAN, then the scroll region, attributes, autowrap, cursor and its shape put back.
-std::string resetProblem(const std::string& out) {
-    const std::size_t cancel = out.rfind('\x18');
-    if (cancel == std::string::npos)
-        return "no CAN ends the output: \"" +
-               visible(out.substr(out.size() - std::min<std::size_t>(out.size(), 60))) + "\"";
-    const std::string tail = out.substr(cancel);
-    constexpr const char* kResets[] = {"\x1b[r", "\x1b[0m", "\x1b[?7h", "\x1b[?25h", "\x1b[0 q"};
-    std::string missing;
-    for (const char* reset : kResets) {
-        if (tail.find(reset) == std::string::npos) missing += " " + visible(reset);
-    }
-    if (!missing.empty()) return "after the last CAN (\"" + visible(tail) + "\") lack" + missing;
-    return restoreProblem(out);
 }
 
 // Waits until the program is blocked writing to its terminal, which nobody reads.
