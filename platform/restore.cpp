@@ -75,8 +75,7 @@ std::string CursorTo(int row, int col) {
 }  // namespace
 
 std::vector<ModeChange> ModeChangesFor(const Capabilities& caps) {
-    // DECSTBM also homes the cursor; saving the cursor around it keeps it where it stands. The
-    // save takes the attributes too, so the attribute reset must come after it.
+    // DECSTBM also homes the cursor; saving the cursor around it keeps it where it stands.
     std::string wholeScreen = std::string(seq::kSaveCursor) + std::string(seq::kScrollRegionReset) +
                               std::string(seq::kRestoreCursor);
     std::vector<ModeChange> changes = {
@@ -108,12 +107,16 @@ std::string LeaveSequence(const Capabilities& caps) {
     return bytes;
 }
 
+std::string SignalLeaveSequence(const Capabilities& caps) {
+    return seq::kCan + LeaveSequence(caps);
+}
+
 void RecordTerminal(std::initializer_list<int> fds, int screenFd, const Capabilities& caps) {
     SaveModes(fds);
     saved.screen = screenFd;
     enterBytes = EnterSequence(caps);
     leaveBytes = LeaveSequence(caps);
-    signalLeaveBytes = seq::kCan + leaveBytes;
+    signalLeaveBytes = SignalLeaveSequence(caps);
     saved.enter = enterBytes.data();
     saved.enterLength = enterBytes.size();
     saved.leave = signalLeaveBytes.data();

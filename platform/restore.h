@@ -21,13 +21,15 @@ struct ModeChange {
     std::string undo;
 };
 
-// Every mode the run may change on a terminal with `caps`, in the order they are set; an end
-// undoes them in the same order.
+// Every mode the run may change on a terminal with `caps`, in the order they are set and undone.
 std::vector<ModeChange> ModeChangesFor(const Capabilities& caps);
 // Sent at start and again after a continue.
 std::string EnterSequence(const Capabilities& caps);
 // Sent at every end. Leaves the cursor where it stands.
 std::string LeaveSequence(const Capabilities& caps);
+// Sent by an end from a signal, which may have cut a write short: CAN first, which ends any
+// sequence the terminal was in the middle of, then the leave sequence.
+std::string SignalLeaveSequence(const Capabilities& caps);
 
 // Saves the termios of each terminal descriptor in `fds` (-1 and repeats are skipped) and the
 // sequences for `caps`; `screenFd` (or -1) takes the enter and leave bytes. Once, before
