@@ -18,7 +18,8 @@ long NowMs() {
     return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
 }
 
-// Waits for room until the deadline; false when none came.
+// Waits for room until the deadline; false when none came. An interrupted poll waits again for
+// what is left of the time, so the retry is worked out here.
 bool WaitForRoom(int fd, long deadline) {
     for (;;) {
         const long left = deadline - NowMs();
@@ -41,15 +42,11 @@ bool WriteWithin(int fd, const char* bytes, std::size_t length, int waitMs) {
     if (flags < 0) return false;
     fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     while (length > 0) {
-        const ssize_t n = ::write(fd, bytes, length);
+        const ssize_t n = RetryOnInterrupt([&] { return ::write(fd, bytes, length); });
         if (n > 0) {
             bytes += n;
             length -= static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && errno == EAGAIN && WaitForRoom(fd, deadline)) {
-            continue;
-        } else {
+        } else if (n == 0 || errno != EAGAIN || !WaitForRoom(fd, deadline)) {
             break;
         }
     }
