@@ -172,10 +172,6 @@ bool TakeContinued() {
     return was;
 }
 
-void EndBySignal(int signal) {
-    DieBy(signal);
-}
-
 void EndByHangUp() {
     DieBy(SIGHUP);
 }

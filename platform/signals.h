@@ -13,9 +13,8 @@ void InstallSignalHandlers();
 bool TakeResized();
 bool TakeContinued();
 
-// Ends the process by `signal` the way an end from outside does.
-[[noreturn]] void EndBySignal(int signal);
-// The terminal has gone away (a read found it closed): the end of a hang-up.
+// The terminal has gone away (a read found it closed): ends the process as a hang-up from
+// outside does.
 [[noreturn]] void EndByHangUp();
 
 }  // namespace platform
