@@ -42,6 +42,7 @@ struct SavedTerminal {
     std::size_t leaveLength = 0;
 };
 SavedTerminal saved;
+// The sequences the record points into; the normal exit uses the leave without the CAN.
 std::string enterBytes;
 std::string signalLeaveBytes;
 std::string leaveBytes;
