@@ -15,10 +15,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The program asks terminfo only when it is built with it; the built-in description can place
-// the cursor and leaves the keypad alone.
+// The program asks terminfo only when it is built with the terminfo library (it names it among
+// the libraries it needs); the built-in description can place the cursor and leaves the keypad
+// alone.
 bool readsTerminfo() {
-    return readFile(FAKECMD_BIN).find("libtinfo.so") != std::string::npos;
+    const std::string program = readFile(FAKECMD_BIN);
+    return program.find("libtinfo.so") != std::string::npos ||
+           program.find("libncurses") != std::string::npos;
 }
 
 // A terminfo entry of its own, compiled with tic into dir; false when tic cannot do it.
