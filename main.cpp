@@ -7,9 +7,7 @@
 #include "prompt/prompt.h"
 
 namespace {
-void RunPrompt() {
-    prompt::PromptLoop();
-}
+void RunPrompt() { prompt::PromptLoop(); }
 }  // namespace
 
 int main() {
