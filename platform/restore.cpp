@@ -68,9 +68,12 @@ void PutModesBack(int when) {
     for (int i = saved.count - 1; i >= 0; --i) tcsetattr(saved.fds[i], when, &saved.found[i]);
 }
 
+// CUP with its defaults left out: a row or column of 1 needs no digits.
 std::string CursorTo(int row, int col) {
-    return std::string(seq::kCsi) + std::to_string(row) + ';' + std::to_string(col) +
-           seq::kCursorPositionFinal;
+    std::string bytes(seq::kCsi);
+    if (row > 1) bytes += std::to_string(row);
+    if (col > 1) bytes += ';' + std::to_string(col);
+    return bytes + seq::kCursorPositionFinal;
 }
 
 }  // namespace

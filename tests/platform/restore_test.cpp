@@ -4,6 +4,7 @@
 #include "platform/restore.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <vterm.h>
 
 #include <string>
@@ -175,6 +176,31 @@ TEST_P(Restore, LeaveUndoesWhatTheRunChangedAndKeepsTheCursor) {
 
 INSTANTIATE_TEST_SUITE_P(Restore, Restore, ::testing::ValuesIn(kCases),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+// The normal end: the cursor placed where the program left it, then the leave sequence.
+TEST(RestoreNormalEnd, LeavesTheCursorWhereTheProgramEnded) {
+    struct At {
+        int row, col;
+    };
+    for (const At at : {At{1, 1}, At{3, 1}, At{1, 7}, At{25, 80}}) {
+        SCOPED_TRACE(std::to_string(at.row) + "," + std::to_string(at.col));
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        RecordTerminal({}, fds[1], Capabilities{});
+        PutBackTerminal(at.row, at.col);
+        close(fds[1]);
+        std::string sent;
+        char buffer[256];
+        for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) sent.append(buffer, n);
+        close(fds[0]);
+        Emulator vt;
+        vt.feed(EnterSequence(Capabilities{}) + kDrawing + sent);
+        EXPECT_EQ(vt.cursor().row, at.row - 1);
+        EXPECT_EQ(vt.cursor().col, at.col - 1);
+        EXPECT_TRUE(vt.cursorVisible);
+        EXPECT_TRUE(vt.penIsPlain());
+    }
+}
 
 // Every mode the run sets has an undo; a set without one would stay after the end.
 TEST(RestoreModes, EveryChangeHasAnUndo) {
