@@ -4,6 +4,7 @@
 #include "console/program_end.h"
 #include "console/terminal_host.h"
 #include "console/text_screen.h"
+#include "platform/standard_streams.h"
 #include "prompt/prompt.h"
 
 namespace {
@@ -12,6 +13,7 @@ void RunPrompt() { prompt::PromptLoop(); }
 
 int main(int argc, char** argv) {
     if (std::optional<int> status = HandleCommandLine(argc, argv)) return *status;
+    platform::OpenClosedStandardStreams();
     console::TerminalHost host;
     console::TextScreen screen(host.cols(), host.rows());
     console::Console theConsole{screen, host};

@@ -1,50 +1,17 @@
 #include "console/terminal_host.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
-
-#include "platform/sequences.h"
+#include "platform/signals.h"
+#include "platform/standard_streams.h"
 
 namespace console {
 namespace {
 
 constexpr std::size_t kInputChunk = 4096;
 
-platform::RendererOptions OptionsFor(const platform::Terminal& terminal) {
-    platform::RendererOptions options;
-    options.colours = terminal.truecolor() ? platform::ColourTier::Direct24
-                                           : platform::ColourTier::Standard16;
-    options.utf8 = terminal.utf8();
-    options.linuxConsole = terminal.linuxConsole();
-    return options;
-}
-
-// No scroll region left by another program, autowrap off, attributes off.
-std::string EnterSequence() {
-    namespace seq = platform::seq;
-    return std::string(seq::kScrollRegionReset) + std::string(seq::kAutowrapOff) +
-           std::string(seq::kSgrReset);
-}
-
-// Scroll region reset, attributes off, autowrap on, the cursor at row/col, shown in the
-// terminal's default shape.
-std::string LeaveSequence(int row, int col, bool linuxConsole) {
-    namespace seq = platform::seq;
-    std::string out = std::string(seq::kScrollRegionReset) + std::string(seq::kSgrReset) +
-                      std::string(seq::kAutowrapOn) + std::string(seq::kCsi);
-    if (row > 1) out += std::to_string(row);
-    if (col > 1) out += seq::kParamSeparator + std::to_string(col);
-    out += seq::kCupFinal;
-    out += seq::kCursorShow;
-    out += linuxConsole ? seq::kLinuxCursorDefault : seq::kCursorDefaultShape;
-    return out;
-}
-
 }  // namespace
 
-TerminalHost::TerminalHost() : renderer_(OptionsFor(terminal_)) {
+TerminalHost::TerminalHost() : renderer_(terminal_.rendererOptions()) {
+    terminal_.requireCursorAddressing();
     if (std::optional<platform::TerminalSize> size = terminal_.size()) {
         rows_ = size->rows;
         cols_ = size->cols;
@@ -52,17 +19,18 @@ TerminalHost::TerminalHost() : renderer_(OptionsFor(terminal_)) {
     renderer_.setTerminalSize(rows_, cols_);
     renderer_.invalidate();
     if (terminal_.keyboardFd() >= 0) {
-        keyboard_ = std::make_unique<platform::Keyboard>(terminal_.keyboardFd());
+        keyboard_ = std::make_unique<platform::Keyboard>(terminal_.keyboardFd(),
+                                                         terminal_.capabilities().keys);
         keyboard_->setInterruptHandler([this] { catchUpWithSignals(); });
     }
-    terminal_.takeOver(EnterSequence());
+    terminal_.takeOver();
 }
 
 // After a resize or a stop and continue, the terminal's contents are not what the renderer
 // remembers: repaint what is visible.
 void TerminalHost::catchUpWithSignals() {
-    bool resized = platform::Terminal::TakeResized();
-    bool continued = platform::Terminal::TakeContinued();
+    bool resized = platform::TakeResized();
+    bool continued = platform::TakeContinued();
     if (!resized && !continued) return;
     if (std::optional<platform::TerminalSize> size = terminal_.size())
         renderer_.setTerminalSize(size->rows, size->cols);
@@ -83,30 +51,26 @@ void TerminalHost::show(platform::Frame& frame) {
 }
 
 void TerminalHost::writeOutput(std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // a failed write to the output goes unnoticed
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    platform::WriteOutput(bytes);
 }
 
+// Whatever waits for a key first writes out the redirected output, so that what was printed
+// is there to see while the program waits.
 std::optional<platform::Key> TerminalHost::readKey() {
     if (!keyboard_) return readRedirectedByte();
+    platform::FlushOutput();
     std::optional<platform::Key> key = keyboard_->read();
-    if (!key) platform::Terminal::EndBySignal(SIGHUP);  // the terminal has gone away
+    if (!key) platform::EndByHangUp();  // the terminal has gone away
     return key;
 }
 
 std::optional<platform::Key> TerminalHost::readRedirectedByte() {
     if (inputAt_ == input_.size() && !inputEnded_) {
+        platform::FlushOutput();
         input_.resize(kInputChunk);
-        ssize_t n;
-        do n = ::read(STDIN_FILENO, input_.data(), input_.size());
-        while (n < 0 && errno == EINTR);
-        input_.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        input_.resize(platform::ReadInput(input_.data(), input_.size()));
         inputAt_ = 0;
-        inputEnded_ = n <= 0;
+        inputEnded_ = input_.empty();
     }
     if (inputAt_ == input_.size()) return std::nullopt;
     return platform::Key::character(static_cast<std::uint8_t>(input_[inputAt_++]));
@@ -122,8 +86,8 @@ void TerminalHost::discardTypedAhead() {
 }
 
 void TerminalHost::restore(int row, int col) {
-    terminal_.write(LeaveSequence(row, col, terminal_.linuxConsole()));
-    terminal_.restoreModes();
+    platform::FlushOutput();
+    terminal_.putBack(row, col);
 }
 
 }  // namespace console

@@ -70,4 +70,17 @@ inline constexpr std::string_view kLinuxCursorDefault = "\x1b[?0c";
 inline constexpr std::string_view kLinuxCursorUnderline = "\x1b[?2c";
 inline constexpr std::string_view kLinuxCursorHalfBlock = "\x1b[?4c";
 
+// ---- Modes set at start and put back ----
+// Each is set for the run and undone at every end (see platform/restore.cpp).
+inline constexpr std::string_view kSaveCursor =
+    "\x1b"
+    "7";  // DECSC: position and attributes
+inline constexpr std::string_view kRestoreCursor =
+    "\x1b"
+    "8";                                           // DECRC: back where DECSC was
+// OSC 12 sets the cursor's colour (here the PC's light grey text colour); OSC 112 gives the
+// terminal its own colour back. Both end with BEL, which every terminal that knows them takes.
+inline constexpr std::string_view kCursorColourPc = "\x1b]12;#AAAAAA\a";
+inline constexpr std::string_view kCursorColourReset = "\x1b]112\a";
+
 }  // namespace platform::seq

@@ -1,10 +1,13 @@
-// The terminal the program runs in: which descriptors reach it, its size and capabilities, raw
-// mode, and putting it back at every end, including ends from outside by a signal.
+// The terminal the program runs in: which descriptors reach it, its size, what it can do, and
+// taking it over for the run and putting it back at the end (the record of what is changed and
+// the signal ends are in platform/restore.h and platform/signals.h).
 #pragma once
 
 #include <optional>
-#include <string>
 #include <string_view>
+
+#include "platform/capabilities.h"
+#include "platform/renderer.h"
 
 namespace platform {
 
@@ -16,8 +19,8 @@ struct TerminalSize {
 class Terminal {
   public:
     // Finds the terminal: the screen goes to the standard output when that is a terminal, else
-    // to the controlling terminal if one can be opened; keys come from the standard input when
-    // that is a terminal.
+    // to the controlling terminal if one can be opened (at descriptor 3 or above); keys come
+    // from the standard input when that is a terminal. Reads the terminal's capabilities.
     Terminal();
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
@@ -27,33 +30,31 @@ class Terminal {
     int screenFd() const { return screenFd_; }      // -1: the screen is shown nowhere
     int keyboardFd() const { return keyboardFd_; }  // -1: keys come from a redirected input
     std::optional<TerminalSize> size() const;
+    const Capabilities& capabilities() const { return capabilities_; }
+    // How the renderer draws on this terminal.
+    RendererOptions rendererOptions() const;
 
-    bool utf8() const { return utf8_; }
-    bool truecolor() const { return truecolor_; }
-    bool linuxConsole() const { return linuxConsole_; }
+    // When the screen would go to a terminal that cannot place its cursor, says so in one line
+    // on the standard error and ends the program with status 2, the terminal untouched.
+    void requireCursorAddressing() const;
 
-    // Raw mode on every terminal in use, and the handlers that put it back on a signal.
-    // `enter` is written now and again after a stop.
-    void takeOver(std::string_view enter);
-    // Puts the modes back as they were found.
-    void restoreModes();
+    // Raw mode on every terminal in use, the enter sequence, and the signal handlers that put
+    // it all back.
+    void takeOver();
+    // The normal end: the cursor shown at `row`, `col` (kept within the terminal), every mode
+    // and the termios as they were found.
+    void putBack(int row, int col);
     void write(std::string_view bytes) const;
-
-    // Set by the signal handlers; each read clears it.
-    static bool TakeResized();
-    static bool TakeContinued();
-    // Ends the process by `signal` the way an end from outside does: terminal restored,
-    // scratch file closed.
-    [[noreturn]] static void EndBySignal(int signal);
 
   private:
     bool inputIsTerminal_;
     bool outputIsTerminal_;
     int screenFd_ = -1;
     int keyboardFd_ = -1;
-    bool utf8_ = false;
-    bool truecolor_ = false;
-    bool linuxConsole_ = false;
+    Capabilities capabilities_;
 };
+
+// The renderer's options for a terminal with `caps`.
+RendererOptions RendererOptionsFor(const Capabilities& caps);
 
 }  // namespace platform

@@ -9,10 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -21,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "ends.h"
 #include "harness.h"
 
 namespace e2e {
@@ -94,13 +98,6 @@ Options wrapped(const std::string& mode) {
 }
 
 // ---- Processes --------------------------------------------------------------------------------
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The fields of /proc/<pid>/stat after the command name: [0] is the state, [1] the parent,
 // [11] and [12] the user and system time in ticks. Empty once the process is gone.
@@ -205,59 +202,6 @@ std::string junkProblem(const std::string& dir) {
 }
 
 // ---- The terminal -----------------------------------------------------------------------------
-
-std::string visible(std::string_view bytes) {
-    std::string text;
-    for (unsigned char c : bytes) {
-        if (c == 0x1b) {
-            text += "\\e";
-        } else if (c < 0x20 || c >= 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            text += hex;
-        } else {
-            text += static_cast<char>(c);
-        }
-    }
-    return text;
-}
-
-// "" when the output ends with the terminal put back: after the last text, hidden cursor,
-// autowrap off or colour, it shows the cursor, switches autowrap on and resets the attributes.
-std::string restoreProblem(const std::string& out) {
-    std::size_t tailStart = 0;
-    bool shown = false, wrap = false, reset = false;
-    for (std::size_t i = 0; i < out.size();) {
-        std::size_t end = i + 1;
-        bool spoils = false;
-        if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
-            end = i + 2;
-            // An ESC cuts a sequence short, as it does in a terminal.
-            while (end < out.size() && out[end] != '\x1b' && (out[end] < 0x40 || out[end] > 0x7e))
-                ++end;
-            if (end < out.size() && out[end] != '\x1b') ++end;
-            const std::string seq = out.substr(i, end - i);
-            const bool sgrReset = seq == "\x1b[m" || seq == "\x1b[0m";
-            spoils = seq == "\x1b[?25l" || seq == "\x1b[?7l" || (seq.back() == 'm' && !sgrReset);
-            shown = shown || seq == "\x1b[?25h";
-            wrap = wrap || seq == "\x1b[?7h";
-            reset = reset || sgrReset;
-        } else if (out[i] == '\x1b') {
-            end = std::min(i + 2, out.size());
-        } else {
-            spoils = static_cast<unsigned char>(out[i]) >= 0x20;
-        }
-        if (spoils) {
-            tailStart = end;
-            shown = wrap = reset = false;
-        }
-        i = end;
-    }
-    if (shown && wrap && reset) return "";
-    return std::string("the end of the output lacks") + (shown ? "" : " cursor-on") +
-           (wrap ? "" : " autowrap-on") + (reset ? "" : " attribute-reset") + ": \"" +
-           visible(std::string_view(out).substr(tailStart)) + "\"";
-}
 
 // "" unless the fake format has run to its end: the prompt follows its counter row. (A show cut
 // short early may not have reached the screen at all.)
@@ -376,8 +320,73 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"QuitAtPrompt", SIGQUIT, Place::Prompt},
                       EndCase{"SegvAtPrompt", SIGSEGV, Place::Prompt},
                       EndCase{"AbrtAtPrompt", SIGABRT, Place::Prompt},
-                      EndCase{"AbrtWhileFormatWrites", SIGABRT, Place::FormatWritten}),
+                      EndCase{"AbrtWhileFormatWrites", SIGABRT, Place::FormatWritten},
+                      EndCase{"Usr1AtPrompt", SIGUSR1, Place::Prompt},
+                      EndCase{"Usr2InBreakWait", SIGUSR2, Place::BreakWait},
+                      EndCase{"AlrmWhileFormatWrites", SIGALRM, Place::FormatWritten},
+                      EndCase{"XcpuAtPrompt", SIGXCPU, Place::Prompt},
+                      EndCase{"VtalrmAtPrompt", SIGVTALRM, Place::Prompt},
+                      EndCase{"ProfAtPrompt", SIGPROF, Place::Prompt},
+                      EndCase{"IoAtPrompt", SIGIO, Place::Prompt},
+                      EndCase{"PwrAtPrompt", SIGPWR, Place::Prompt},
+                      EndCase{"SysAtPrompt", SIGSYS, Place::Prompt},
+                      EndCase{"TrapAtPrompt", SIGTRAP, Place::Prompt},
+                      EndCase{"StkfltAtPrompt", SIGSTKFLT, Place::Prompt},
+                      EndCase{"RtminAtPrompt", SIGRTMIN, Place::Prompt},
+                      EndCase{"RtmaxWhileFormatWrites", SIGRTMAX, Place::FormatWritten}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+// ---- Every signal -----------------------------------------------------------------------------
+
+// A signal mask of /proc/<pid>/status ("SigCgt", "SigIgn", ...); bit n-1 is signal n.
+std::uint64_t signalMask(pid_t pid, const std::string& field) {
+    std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stoull(line.substr(field.size() + 1), nullptr, 16);
+    }
+    return 0;
+}
+
+// Signals whose default action does not end the process, or that nothing can catch.
+bool endsTheProcessByDefault(int sig) {
+    constexpr int kOthers[] = {SIGKILL,  SIGSTOP, SIGCHLD, SIGCONT, SIGURG,
+                               SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU};
+    if (sig > SIGSYS && sig < SIGRTMIN) return false;  // kept by the C library for itself
+    return std::find(std::begin(kOthers), std::end(kOthers), sig) == std::end(kOthers);
+}
+
+// Every signal that would end the process is caught, so that the terminal is put back first;
+// the two whose cause a failing call reports are ignored.
+TEST_F(SignalTest, EverySignalThatEndsTheProcessIsCaught) {
+    Session s;
+    const std::uint64_t caught = signalMask(s.pid(), "SigCgt");
+    const std::uint64_t ignored = signalMask(s.pid(), "SigIgn");
+    std::string wrong;
+    for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+        if (!endsTheProcessByDefault(sig)) continue;
+        const bool ignore = sig == SIGXFSZ || sig == SIGPIPE;
+        const std::uint64_t bit = std::uint64_t{1} << (sig - 1);
+        if ((ignore ? ignored : caught) & bit) continue;
+        wrong +=
+            " " + std::to_string(sig) + " (" + strsignal(sig) + (ignore ? ", not ignored)" : ")");
+    }
+    EXPECT_EQ(wrong, "") << "left at their default";
+}
+
+// With a file-size limit of 0 the first write of the format goes past it: that write fails,
+// and the program reports a full disk instead of being killed.
+TEST_F(SignalTest, FileSizeLimitGivesAReportNotAnEnd) {
+    Session s(Options{.argv = {"/bin/sh", "-c", "ulimit -f 0 && exec \"$0\"", FAKECMD_BIN}});
+    s.type("format\r");
+    ASSERT_TRUE(s.waitForText(0, "Hit any key to return to system", 10000)) << s.screenText();
+    EXPECT_NE(s.screenText().find("Disk full in module FAKECMD"), std::string::npos)
+        << s.screenText();
+    s.type("x");
+    EXPECT_EQ(s.waitExit(5000), 0);
+    EXPECT_EQ(s.termModes(), s.modesAtStart());
+    EXPECT_EQ(restoreProblem(s.output()), "");
+}
 
 // ---- The terminal closing ---------------------------------------------------------------------
 
@@ -579,6 +588,36 @@ TEST_F(SignalStop, DuringTheFormatTheShowGoesOnAfterwards) {
     endIt();
 }
 
+// Continues sent over and over while the program leaves: none may bring raw mode back after
+// the exit has put the terminal back. Each round races the exit once, so several are run.
+TEST_F(SignalTest, ContinuesDuringTheExitLeaveTheTerminalPutBack) {
+    constexpr int kRounds = 20;
+    int raw = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        Session s;
+        s.key("Ctrl+c");
+        ASSERT_TRUE(s.waitForText(0, "Hit any key to return to system", 5000)) << s.screenText();
+        const pid_t pid = s.pid();
+        // A zombie, or reaped by the session: its number must not be signalled any more.
+        const auto gone = [&] { return stateOf(pid) == 'Z' || stateOf(pid) == '?'; };
+        std::atomic<bool> storm = true;
+        std::thread continuer([&] {
+            while (storm && !gone()) {
+                kill(pid, SIGCONT);
+                usleep(200);
+            }
+        });
+        s.send("x");
+        const bool ended = s.waitUntil(gone, 10000);
+        storm = false;
+        continuer.join();
+        ASSERT_TRUE(ended) << s.screenText();
+        ASSERT_EQ(s.waitExit(5000), 0);
+        if (s.termModes() != s.modesAtStart()) ++raw;
+    }
+    EXPECT_EQ(raw, 0) << "of " << kRounds << " exits left the terminal raw";
+}
+
 // Fills the terminal's queue of output towards its reader, which the test does not read for now,
 // so that the program's next write to it blocks. The bytes written.
 long fillTheOutputQueue(pid_t program) {
@@ -617,6 +656,36 @@ TEST_F(SignalTest, TermEndsItWhileTheTerminalTakesNoOutput) {
                        << readFile("/proc/" + std::to_string(s.pid()) + "/wchan");
     EXPECT_EQ(s.termModes(), s.modesAtStart());
     EXPECT_EQ(s.waitExit(5000), 128 + SIGTERM);
+}
+
+// Waits until the program is blocked writing to its terminal, which nobody reads.
+bool blockedWriting(pid_t pid) {
+    const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+    for (int i = 0; i < 1000; ++i) {
+        const std::string call = readFile(path);
+        if (call.rfind("1 0x1 ", 0) == 0 && stateOf(pid) == 'S') return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+// A big terminal that stopped reading while the program had more to send: its queue is full, a
+// frame goes out in pieces as room appears, maybe stopping inside a sequence. An end signal
+// then must still leave the terminal whole once it reads again.
+TEST_F(SignalTest, TermWhileTheOutputIsBackedUpEndsWithACompleteReset) {
+    Session s(Options{.rows = 50, .cols = 200});
+    for (int i = 0; i < 6; ++i) s.type("dir\r");  // the window scrolls from here on
+    ASSERT_GT(fillTheOutputQueue(s.pid()), 0);
+    std::string commands;  // each line unlike the others, so every one changes the screen
+    for (int i = 0; i < 20; ++i) commands += "line " + std::to_string(i) + "\r";
+    s.send(commands);  // sent without reading what comes back
+    ASSERT_TRUE(blockedWriting(s.pid()))
+        << readFile("/proc/" + std::to_string(s.pid()) + "/syscall");
+    ASSERT_EQ(kill(s.pid(), SIGTERM), 0);
+    EXPECT_EQ(s.waitExit(5000), 128 + SIGTERM);
+    EXPECT_EQ(s.termModes(), s.modesAtStart());
+    EXPECT_EQ(resetProblem(s.output()), "");
+    EXPECT_TRUE(s.cursor().visible);
 }
 
 }  // namespace

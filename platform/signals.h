@@ -1,0 +1,20 @@
+// Every signal the program may receive and what it does with each, in one table. A signal that
+// would end the process puts the terminal back, flushes the redirected output, closes the
+// scratch file and then ends the process by that very signal; a stop puts the terminal back
+// and a continue takes it over again; a resize is noted for the next frame.
+#pragma once
+
+namespace platform {
+
+// Installs the handlers of the table. After RecordTerminal, whose record they use.
+void InstallSignalHandlers();
+
+// Set by the handlers; each read clears it.
+bool TakeResized();
+bool TakeContinued();
+
+// The terminal has gone away (a read found it closed): ends the process as a hang-up from
+// outside does.
+[[noreturn]] void EndByHangUp();
+
+}  // namespace platform
