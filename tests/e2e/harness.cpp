@@ -179,6 +179,16 @@ int pcColour(const VTermScreen* screen, VTermColor colour) {
                                           : static_cast<int>(found - std::begin(kVgaPalette));
 }
 
+RawColour rawColour(const VTermScreen* screen, VTermColor colour) {
+    RawColour raw;
+    raw.isDefault = (colour.type & VTERM_COLOR_DEFAULT_MASK) != 0;
+    if (VTERM_COLOR_IS_INDEXED(&colour)) raw.index = colour.indexed.idx;
+    vterm_screen_convert_color_to_rgb(screen, &colour);
+    raw.rgb = (std::uint32_t{colour.rgb.red} << 16) | (std::uint32_t{colour.rgb.green} << 8) |
+              colour.rgb.blue;
+    return raw;
+}
+
 // ---- Text -------------------------------------------------------------------------------------
 
 void appendUtf8(std::string& out, std::uint32_t c) {
@@ -680,8 +690,12 @@ Cell Session::cell(int r, int c) const {
     if (!inRange(r, c)) return Cell{};
     VTermScreenCell vc{};
     vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &vc);
-    Cell cell{glyphOf(vc), pcColour(screen_, vc.fg), pcColour(screen_, vc.bg), vc.attrs.blink != 0};
-    if (vc.attrs.reverse) std::swap(cell.fg, cell.bg);
+    Cell cell{glyphOf(vc),         pcColour(screen_, vc.fg),  pcColour(screen_, vc.bg),
+              vc.attrs.blink != 0, rawColour(screen_, vc.fg), rawColour(screen_, vc.bg)};
+    if (vc.attrs.reverse) {
+        std::swap(cell.fg, cell.bg);
+        std::swap(cell.rawFg, cell.rawBg);
+    }
     return cell;
 }
 

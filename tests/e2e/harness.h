@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -46,10 +47,21 @@ struct Options {
 constexpr int kDefaultColour = -1;
 constexpr int kOtherColour = -2;
 
+// A colour as the terminal holds it, for tests of how it was sent: the palette index of an
+// indexed colour (0-255; kNoIndex for an RGB or default colour) and the RGB value it shows.
+constexpr int kNoIndex = -1;
+struct RawColour {
+    int index = kNoIndex;
+    std::uint32_t rgb = 0;  // 0xRRGGBB
+    bool isDefault = true;
+    bool operator==(const RawColour&) const = default;
+};
+
 struct Cell {
     std::string glyph{};  // UTF-8; " " for an empty cell, "" for the right half of a wide glyph
     int fg = kDefaultColour, bg = kDefaultColour;  // as seen: reverse video is already applied
     bool blink = false;
+    RawColour rawFg{}, rawBg{};  // the same colours as they arrived, reverse video applied
 };
 
 struct Cursor {
