@@ -74,43 +74,6 @@ std::vector<char*> cStrings(std::vector<std::string>& strings) {
     return pointers;
 }
 
-// Runs a control command (tmux kill-server, screen -X quit) without a terminal; returns what it
-// printed. It gets at most a few seconds.
-std::string runControl(std::vector<std::string> argv, const std::vector<std::string>& entries) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    env = withEntries(env, kNoOuterHost);
-    env = withEntries(env, entries);
-    std::vector<char*> args = cStrings(argv), envp = cStrings(env);
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return "";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(out[1], 1);
-        dup2(null, 2);
-        setsid();  // no controlling terminal: the command must not touch the test's
-        execvpe(args[0], args.data(), envp.data());
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    if (pid > 0) {
-        char buf[256];
-        pollfd p{out[0], POLLIN, 0};
-        while (poll(&p, 1, 5000) > 0) {
-            const ssize_t n = read(out[0], buf, sizeof buf);
-            if (n <= 0) break;
-            text.append(buf, static_cast<std::size_t>(n));
-        }
-        kill(pid, SIGKILL);  // a command still running after 5 s gives up
-        waitpid(pid, nullptr, 0);
-    }
-    close(out[0]);
-    return text;
-}
-
 // The parent's pid and the state letter of process pid, from /proc; {-1, '?'} when gone.
 std::pair<pid_t, char> parentAndState(pid_t pid) {
     const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
@@ -163,6 +126,42 @@ pid_t pidFrom(const std::string& text) {
 constexpr const char* kScreenName = "fakecmd";
 
 }  // namespace
+
+std::string RunCommand(std::vector<std::string> argv, const std::vector<std::string>& entries,
+                       int limitMs) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    env = withEntries(env, kNoOuterHost);
+    env = withEntries(env, entries);
+    std::vector<char*> args = cStrings(argv), envp = cStrings(env);
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return "";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(out[1], 1);
+        dup2(null, 2);
+        setsid();  // no controlling terminal: the command must not touch the test's
+        execvpe(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    if (pid > 0) {
+        char buf[256];
+        pollfd p{out[0], POLLIN, 0};
+        while (poll(&p, 1, limitMs) > 0) {
+            const ssize_t n = read(out[0], buf, sizeof buf);
+            if (n <= 0) break;
+            text.append(buf, static_cast<std::size_t>(n));
+        }
+        kill(pid, SIGKILL);  // a command still running after limitMs gives up
+        waitpid(pid, nullptr, 0);
+    }
+    close(out[0]);
+    return text;
+}
 
 std::string FindProgram(std::string_view name) {
     const char* path = std::getenv("PATH");
@@ -272,14 +271,14 @@ void HostedRun::stopHost() {
     std::vector<pid_t> servers;
     if (host_ == Host::Tmux && !socket_.empty() && fs::exists(socket_)) {
         servers.push_back(
-            pidFrom(runControl({"tmux", "-S", socket_, "display-message", "-p", "#{pid}"}, {})));
-        runControl({"tmux", "-S", socket_, "kill-server"}, {});
+            pidFrom(RunCommand({"tmux", "-S", socket_, "display-message", "-p", "#{pid}"}, {})));
+        RunCommand({"tmux", "-S", socket_, "kill-server"}, {});
     } else if (host_ == Host::Screen && !socket_.empty() && fs::exists(socket_)) {
         std::error_code ignored;
         for (const auto& entry : fs::directory_iterator(socket_, ignored)) {
             servers.push_back(pidFrom(entry.path().filename().string()));  // "<pid>.<name>"
         }
-        runControl({"screen", "-S", kScreenName, "-X", "quit"}, {"SCREENDIR=" + socket_});
+        RunCommand({"screen", "-S", kScreenName, "-X", "quit"}, {"SCREENDIR=" + socket_});
     }
     if (host_ != Host::Direct) servers.push_back(pidFrom(readFile(fs::path(root_) / "pid")));
     if (session_) std::erase(runningSessions(), session_->pid());

@@ -31,7 +31,13 @@ std::string MissingFor(Host host, std::string_view term);
 // True when the terminfo entry `name` is installed.
 bool HasTerminfo(std::string_view name);
 
-// The first program of names found in PATH, or "".
+// Runs a command without a terminal, its environment this process's with entries applied (as in
+// Options::env) and without a surrounding tmux or screen; returns what it printed on standard
+// output. A command still running after limitMs is killed.
+std::string RunCommand(std::vector<std::string> argv, const std::vector<std::string>& entries = {},
+                       int limitMs = 5000);
+
+// The path of program name found in PATH, or "".
 std::string FindProgram(std::string_view name);
 
 struct HostOptions {
