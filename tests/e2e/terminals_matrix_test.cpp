@@ -208,6 +208,29 @@ void play(const Terminal& t, Session& s, const Step& step) {
         if (!missing.empty()) GTEST_SKIP() << "no " << missing;        \
     } while (false)
 
+// Modes a program may set in the terminal itself, and what puts each back.
+struct TerminalMode {
+    const char* name;
+    std::string_view set, reset;
+};
+
+constexpr TerminalMode kTerminalModes[] = {
+    {"cursor keys in application mode", "\x1b[?1h", "\x1b[?1l"},
+    {"keypad in application mode", "\x1b=", "\x1b>"},
+    {"cursor colour", "\x1b]12;", "\x1b]112"},
+};
+
+// The first mode of kTerminalModes that output set and did not put back after, "" if none.
+std::string modeLeftSet(const std::string& output) {
+    for (const auto& mode : kTerminalModes) {
+        const auto set = output.rfind(mode.set);
+        if (set == std::string::npos) continue;
+        const auto reset = output.rfind(mode.reset);
+        if (reset == std::string::npos || reset < set) return mode.name;
+    }
+    return "";
+}
+
 // Waits (a bounded time) for the terminal under test to show the reference's screen.
 void awaitSameScreen(HostedRun& run, const Session& want, int timeoutMs) {
     run.session().waitUntil([&] { return firstDifference(want, run.session()).empty(); },
@@ -250,6 +273,10 @@ TEST_P(TerminalMatrix, ScreensMatchTheDirectRun) {
         EXPECT_EQ(run.exitStatus(), 0);
         EXPECT_EQ(run.modesAfter(), run.modesBefore());
         EXPECT_TRUE(got.cursor().visible);
+        // What fakecmd sent itself, where no host stands between it and the outer terminal.
+        if (t.host == Host::Direct) {
+            EXPECT_EQ(modeLeftSet(got.output()), "");
+        }
     }
 }
 
