@@ -57,9 +57,10 @@ const Terminal kTerminals[] = {
     {"TmuxTruecolor", Host::Tmux, "xterm-256color", true, "tmux-256color", ColourForm::Rgb, {}},
     // TERM=screen has no bce and 8 colours; tmux erases in the current colour all the same.
     {"TmuxAsScreen", Host::Tmux, "xterm-256color", false, "screen", ColourForm::Standard16, {}},
-    {"Screen", Host::Screen, "xterm-256color", false, "", ColourForm::Standard16, {}},
-    // screen drops 24-bit colour even when the outer terminal announced it.
-    {"ScreenTruecolor", Host::Screen, "xterm-256color", true, "", ColourForm::Standard16, {}},
+    // screen in an xterm-256color names its windows' terminal screen.xterm-256color, 256 colours
+    // and no bce; it drops 24-bit colour even when the outer terminal announced it.
+    {"Screen", Host::Screen, "xterm-256color", false, "", ColourForm::Cube256, {}},
+    {"ScreenTruecolor", Host::Screen, "xterm-256color", true, "", ColourForm::Cube256, {}},
     {"StKeypadLocal", Host::Direct, "st-256color", false, "", ColourForm::Cube256, kStLocal},
     {"StKeypadTransmit", Host::Direct, "st-256color", false, "", ColourForm::Cube256, kStTransmit},
     // The Linux console shows 16 colours, whatever COLORTERM says.
@@ -74,7 +75,7 @@ std::string termInside(const Terminal& t) {
         case Host::Tmux:
             return *t.innerTerm != '\0' ? t.innerTerm : "tmux-256color";
         case Host::Screen:
-            return "screen";
+            return std::string("screen.") + t.term;
     }
     return "";
 }
