@@ -242,11 +242,12 @@ void HostedRun::writeConfig(const HostOptions& options) const {
             conf += "set -g default-terminal " + options.innerTerm + "\n";
         writeFile(root_ + "/tmux.conf", conf);
     } else if (host_ == Host::Screen) {
-        writeFile(root_ + "/screenrc",
-                  "defbce off\n"
-                  "startup_message off\n"
-                  "vbell off\n"
-                  "msgwait 0\n");
+        std::string rc =
+            "defbce off\n"
+            "startup_message off\n"
+            "vbell off\n"
+            "msgwait 0\n";
+        writeFile(root_ + "/screenrc", rc);
     }
 }
 

@@ -61,6 +61,9 @@ const Terminal kTerminals[] = {
     // and no bce; it drops 24-bit colour even when the outer terminal announced it.
     {"Screen", Host::Screen, "xterm-256color", false, "", ColourForm::Cube256, {}},
     {"ScreenTruecolor", Host::Screen, "xterm-256color", true, "", ColourForm::Cube256, {}},
+    // In a terminal it has no entry of its own for, screen's windows get plain TERM=screen: 8
+    // colours, no bce.
+    {"ScreenAsScreen", Host::Screen, "xterm", true, "", ColourForm::Standard16, {}},
     {"StKeypadLocal", Host::Direct, "st-256color", false, "", ColourForm::Cube256, kStLocal},
     {"StKeypadTransmit", Host::Direct, "st-256color", false, "", ColourForm::Cube256, kStTransmit},
     // The Linux console shows 16 colours, whatever COLORTERM says.
@@ -74,8 +77,9 @@ std::string termInside(const Terminal& t) {
             return t.term;
         case Host::Tmux:
             return *t.innerTerm != '\0' ? t.innerTerm : "tmux-256color";
-        case Host::Screen:
-            return std::string("screen.") + t.term;
+        case Host::Screen:  // as screen itself chooses
+            return HasTerminfo(std::string("screen.") + t.term) ? std::string("screen.") + t.term
+                                                                : "screen";
     }
     return "";
 }
