@@ -32,9 +32,9 @@ struct KeyBytes {
 struct Terminal {
     const char* name;
     Host host;
-    const char* term;       // TERM of the program started in the pty
-    bool truecolor;         // COLORTERM=truecolor in its environment
-    const char* innerTerm;  // TERM inside tmux; "" for tmux's own
+    const char* term;    // TERM of the program started in the pty
+    bool truecolor;      // COLORTERM=truecolor in its environment
+    const char* inside;  // the TERM fakecmd gets: tmux is told it, screen chooses it
     ColourForm colours;
     std::vector<KeyBytes> keys;  // where this terminal's keys differ from an xterm's
 };
@@ -51,43 +51,43 @@ const std::vector<KeyBytes> kStTransmit = {
     {"Ins", "\x1b[2~"}, {"Del", "\x1b[3~"}, {"Left", "\x1bOD"}, {"Right", "\x1bOC"}};
 
 const Terminal kTerminals[] = {
-    {"Xterm256", Host::Direct, "xterm-256color", false, "", ColourForm::Cube256, {}},
-    {"XtermTruecolor", Host::Direct, "xterm-256color", true, "", ColourForm::Rgb, {}},
+    {"Xterm256", Host::Direct, "xterm-256color", false, "xterm-256color", ColourForm::Cube256, {}},
+    {"XtermTruecolor", Host::Direct, "xterm-256color", true, "xterm-256color", ColourForm::Rgb, {}},
     {"Tmux", Host::Tmux, "xterm-256color", false, "tmux-256color", ColourForm::Cube256, {}},
     {"TmuxTruecolor", Host::Tmux, "xterm-256color", true, "tmux-256color", ColourForm::Rgb, {}},
     // TERM=screen has no bce and 8 colours; tmux erases in the current colour all the same.
     {"TmuxAsScreen", Host::Tmux, "xterm-256color", false, "screen", ColourForm::Standard16, {}},
     // screen in an xterm-256color names its windows' terminal screen.xterm-256color, 256 colours
     // and no bce; it drops 24-bit colour even when the outer terminal announced it.
-    {"Screen", Host::Screen, "xterm-256color", false, "", ColourForm::Cube256, {}},
-    {"ScreenTruecolor", Host::Screen, "xterm-256color", true, "", ColourForm::Cube256, {}},
+    {"Screen",
+     Host::Screen,
+     "xterm-256color",
+     false,
+     "screen.xterm-256color",
+     ColourForm::Cube256,
+     {}},
+    {"ScreenTruecolor",
+     Host::Screen,
+     "xterm-256color",
+     true,
+     "screen.xterm-256color",
+     ColourForm::Cube256,
+     {}},
     // In a terminal it has no entry of its own for, screen's windows get plain TERM=screen: 8
     // colours, no bce.
-    {"ScreenAsScreen", Host::Screen, "xterm", true, "", ColourForm::Standard16, {}},
-    {"StKeypadLocal", Host::Direct, "st-256color", false, "", ColourForm::Cube256, kStLocal},
-    {"StKeypadTransmit", Host::Direct, "st-256color", false, "", ColourForm::Cube256, kStTransmit},
+    {"ScreenAsScreen", Host::Screen, "xterm", true, "screen", ColourForm::Standard16, {}},
+    {"StKeypadLocal", Host::Direct, "st-256color", false, "st-256color", ColourForm::Cube256,
+     kStLocal},
+    {"StKeypadTransmit", Host::Direct, "st-256color", false, "st-256color", ColourForm::Cube256,
+     kStTransmit},
     // The Linux console shows 16 colours, whatever COLORTERM says.
-    {"LinuxConsole", Host::Direct, "linux", true, "", ColourForm::Standard16, {}},
+    {"LinuxConsole", Host::Direct, "linux", true, "linux", ColourForm::Standard16, {}},
 };
-
-// The TERM whose terminfo entry fakecmd reads in terminal t.
-std::string termInside(const Terminal& t) {
-    switch (t.host) {
-        case Host::Direct:
-            return t.term;
-        case Host::Tmux:
-            return *t.innerTerm != '\0' ? t.innerTerm : "tmux-256color";
-        case Host::Screen:  // as screen itself chooses
-            return HasTerminfo(std::string("screen.") + t.term) ? std::string("screen.") + t.term
-                                                                : "screen";
-    }
-    return "";
-}
 
 HostOptions optionsFor(const Terminal& t) {
     HostOptions options{.host = t.host, .env = {std::string("TERM=") + t.term}};
     options.env.emplace_back(t.truecolor ? "COLORTERM=truecolor" : "COLORTERM");
-    options.innerTerm = t.innerTerm;
+    if (t.host == Host::Tmux) options.innerTerm = t.inside;
     return options;
 }
 
@@ -206,13 +206,6 @@ void play(const Terminal& t, Session& s, const Step& step) {
     }
 }
 
-// Skips the test when the terminal cannot run on this machine.
-#define SKIP_UNLESS_INSTALLED(t)                                       \
-    do {                                                               \
-        const std::string missing = MissingFor(t.host, termInside(t)); \
-        if (!missing.empty()) GTEST_SKIP() << "no " << missing;        \
-    } while (false)
-
 // Modes a program may set in the terminal itself, and what puts each back.
 struct TerminalMode {
     const char* name;
@@ -249,7 +242,8 @@ class TerminalMatrix : public ::testing::TestWithParam<std::tuple<Terminal, Scre
 TEST_P(TerminalMatrix, ScreensMatchTheDirectRun) {
     const Terminal& t = std::get<0>(GetParam());
     const Screens& screens = std::get<1>(GetParam());
-    SKIP_UNLESS_INSTALLED(t);
+    const std::string missing = MissingFor(t.host, t.inside);
+    if (!missing.empty()) GTEST_SKIP() << "no " << missing;
     HostedRun reference(optionsFor(kReference));
     HostedRun run(optionsFor(t));
     Session& want = reference.session();
@@ -345,7 +339,8 @@ class TerminalMatrixColours : public ::testing::TestWithParam<Terminal> {};
 
 TEST_P(TerminalMatrixColours, StartScreenArrivesInTheTerminalsForm) {
     const Terminal& t = GetParam();
-    SKIP_UNLESS_INSTALLED(t);
+    const std::string missing = MissingFor(t.host, t.inside);
+    if (!missing.empty()) GTEST_SKIP() << "no " << missing;
     HostedRun run(optionsFor(t));
     Session& s = run.session();
     const FormColours want = coloursOf(t.colours);
