@@ -4,9 +4,11 @@
 // look, the screen of a direct run in an xterm that takes 24-bit colour.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "harness.h"
@@ -294,12 +296,14 @@ struct FormColours {
     RawColour blue, grey;
 };
 
+// Palette entries by index alone (their RGB is the outer terminal's business), 24-bit colours
+// by value.
 FormColours coloursOf(ColourForm form) {
     switch (form) {
         case ColourForm::Standard16:
-            return {{4, 0x0000E0, false}, {7, 0xE0E0E0, false}};
+            return {{4, 0, false}, {7, 0, false}};
         case ColourForm::Cube256:
-            return {{19, 0x0000AF, false}, {248, 0xA8A8A8, false}};
+            return {{19, 0, false}, {248, 0, false}};
         case ColourForm::Rgb:
             return {{kNoIndex, 0x0000AA, false}, {kNoIndex, 0xAAAAAA, false}};
     }
@@ -315,8 +319,7 @@ std::string describe(const RawColour& c) {
            " #" + rgb;
 }
 
-// The first cell whose colours did not arrive as want, as text; "" if none. Palette entries
-// are compared by index alone: the RGB libvterm shows for 0-15 is its own. The text colour
+// The first cell whose colours did not arrive as want, as text; "" if none. The text colour
 // counts under glyphs only.
 std::string firstCellNotIn(const Session& s, const FormColours& want) {
     auto same = [](const RawColour& a, const RawColour& b) {
