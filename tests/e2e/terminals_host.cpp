@@ -336,17 +336,6 @@ int ColourDistance(std::uint32_t a, std::uint32_t b) {
     return most;
 }
 
-std::uint32_t StandardPaletteRgb(int index) {
-    if (index < 16) return kVga[index];  // terminals differ here; the PC's own values
-    if (index >= 232) {
-        const std::uint32_t grey = 8 + 10 * static_cast<std::uint32_t>(index - 232);
-        return grey << 16 | grey << 8 | grey;
-    }
-    constexpr std::uint32_t kLevels[6] = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
-    const int cube = index - 16;
-    return kLevels[cube / 36] << 16 | kLevels[cube / 6 % 6] << 8 | kLevels[cube % 6];
-}
-
 int LookOf(int pc, const RawColour& raw, int maxDistance) {
     if (pc != kOtherColour) return pc;
     // libvterm's own cube differs from the one xterm and most terminals show.

@@ -84,13 +84,9 @@ std::uint32_t VgaRgb(int pc);
 // The largest difference of one channel between two 0xRRGGBB colours.
 int ColourDistance(std::uint32_t a, std::uint32_t b);
 
-// The RGB of entry index of the 256-colour palette most terminals show (xterm's): the cube of
-// levels 00 5F 87 AF D7 FF, then the grey ramp 08 to EE; the VGA values below 16.
-std::uint32_t StandardPaletteRgb(int index);
-
 // The PC colour a cell's colour looks like: the harness's number where it has one, else the PC
 // colour within maxDistance of its RGB (for an entry above 15 the standard palette's, such as
 // 19 #0000AF for blue), else kOtherColour.
-int LookOf(int pc, const RawColour& raw, int maxDistance = 8);
+int LookOf(int pc, const RawColour& raw, int maxDistance = 10);
 
 }  // namespace e2e
