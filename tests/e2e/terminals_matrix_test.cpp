@@ -320,8 +320,8 @@ std::string describe(const RawColour& c) {
 }
 
 // The first cell whose colours did not arrive as want, as text; "" if none. The text colour
-// counts under glyphs only.
-std::string firstCellNotIn(const Session& s, const FormColours& want) {
+// of blanks counts only where blanksToo (no multiplexer in between keeps it).
+std::string firstCellNotIn(const Session& s, const FormColours& want, bool blanksToo) {
     auto same = [](const RawColour& a, const RawColour& b) {
         return a.isDefault == b.isDefault && a.index == b.index &&
                (a.index != kNoIndex || a.rgb == b.rgb);
@@ -329,7 +329,8 @@ std::string firstCellNotIn(const Session& s, const FormColours& want) {
     for (int r = 1; r <= s.rows(); ++r) {
         for (int c = 1; c <= s.cols(); ++c) {
             const Cell cell = s.cell(r, c);
-            if (!same(cell.rawBg, want.blue) || (!blank(cell) && !same(cell.rawFg, want.grey))) {
+            const bool textCounts = blanksToo || !blank(cell);
+            if (!same(cell.rawBg, want.blue) || (textCounts && !same(cell.rawFg, want.grey))) {
                 return "row " + std::to_string(r) + " column " + std::to_string(c) + ": fg " +
                        describe(cell.rawFg) + " bg " + describe(cell.rawBg);
             }
@@ -347,9 +348,11 @@ TEST_P(TerminalMatrixColours, StartScreenArrivesInTheTerminalsForm) {
     HostedRun run(optionsFor(t));
     Session& s = run.session();
     const FormColours want = coloursOf(t.colours);
-    s.waitUntil([&] { return s.row(1) == "C:\\>" && firstCellNotIn(s, want).empty(); }, 5000);
+    const bool direct = t.host == Host::Direct;
+    s.waitUntil([&] { return s.row(1) == "C:\\>" && firstCellNotIn(s, want, direct).empty(); },
+                5000);
     EXPECT_EQ(s.row(1), "C:\\>");
-    EXPECT_EQ(firstCellNotIn(s, want), "");
+    EXPECT_EQ(firstCellNotIn(s, want, direct), "");
 }
 
 std::string terminalName(const ::testing::TestParamInfo<Terminal>& c) {
