@@ -229,6 +229,8 @@ class Xterm {
     Picture shot() const {
         const fs::path file = dir_ / "shot.ppm";
         const std::string crop = std::to_string(width_) + "x" + std::to_string(height_) + "+0+0";
+        std::error_code ignored;
+        fs::remove(file, ignored);  // a failed shot must not pass for the one before
         x({"import", "-window", "root", "-crop", crop, "-depth", "8", "ppm:" + file.string()},
           10000);
         return ReadPpm(file);
