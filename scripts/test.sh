@@ -14,6 +14,15 @@ command -v pkg-config >/dev/null || missing+=(pkg-config)
 command -v clang++ >/dev/null || missing+=(clang)
 command -v strace >/dev/null || missing+=(strace)  # the trace of the fake format's disk work
 command -v man >/dev/null || missing+=(man-db)     # the package test looks up the man page
+# The terminals of the real-terminal tests, and an X display, an xterm and a screenshot for one.
+command -v tmux >/dev/null || missing+=(tmux)
+command -v screen >/dev/null || missing+=(screen)
+infocmp st-256color >/dev/null 2>&1 || missing+=(ncurses-term)  # st's terminfo entry
+command -v Xvfb >/dev/null || missing+=(xvfb)
+command -v xterm >/dev/null || missing+=(xterm)
+command -v xdotool >/dev/null || missing+=(xdotool)
+command -v import >/dev/null || missing+=(imagemagick)
+[ -d /usr/share/fonts/X11/misc ] || missing+=(xfonts-base)  # xterm's fixed font
 if ((${#missing[@]})); then
     sudo=""
     [ "$(id -u)" -eq 0 ] || sudo="sudo"

@@ -165,18 +165,50 @@ constexpr std::uint32_t kVgaPalette[16] = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
+// The largest difference in one channel between a 256-colour entry and the VGA value it stands
+// for: the cube's levels 5F and AF lie 10 from 55 and AA.
+constexpr int kNearestEntryDistance = 10;
+
+int channelDistance(std::uint32_t a, std::uint32_t b) {
+    int most = 0;
+    for (int shift : {16, 8, 0}) {
+        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+        most = std::max(most, std::abs(d));
+    }
+    return most;
+}
+
+int pcColourOfEntry(int index) {
+    const std::uint32_t rgb = StandardPaletteRgb(index);
+    for (int pc = 0; pc < 16; ++pc) {
+        if (channelDistance(rgb, kVgaPalette[pc]) <= kNearestEntryDistance) return pc;
+    }
+    return kOtherColour;
+}
+
 int pcColour(const VTermScreen* screen, VTermColor colour) {
     if (colour.type & VTERM_COLOR_DEFAULT_MASK) return kDefaultColour;
     if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16) {
         const int idx = colour.indexed.idx;
         return kAnsiToPc[idx % 8] + (idx >= 8 ? 8 : 0);
     }
+    if (VTERM_COLOR_IS_INDEXED(&colour)) return pcColourOfEntry(colour.indexed.idx);
     vterm_screen_convert_color_to_rgb(screen, &colour);
     const std::uint32_t rgb = (std::uint32_t{colour.rgb.red} << 16) |
                               (std::uint32_t{colour.rgb.green} << 8) | colour.rgb.blue;
     const auto* found = std::find(std::begin(kVgaPalette), std::end(kVgaPalette), rgb);
     return found == std::end(kVgaPalette) ? kOtherColour
                                           : static_cast<int>(found - std::begin(kVgaPalette));
+}
+
+RawColour rawColour(const VTermScreen* screen, VTermColor colour) {
+    RawColour raw;
+    raw.isDefault = (colour.type & VTERM_COLOR_DEFAULT_MASK) != 0;
+    if (VTERM_COLOR_IS_INDEXED(&colour)) raw.index = colour.indexed.idx;
+    vterm_screen_convert_color_to_rgb(screen, &colour);
+    raw.rgb = (std::uint32_t{colour.rgb.red} << 16) | (std::uint32_t{colour.rgb.green} << 8) |
+              colour.rgb.blue;
+    return raw;
 }
 
 // ---- Text -------------------------------------------------------------------------------------
@@ -392,6 +424,17 @@ struct ScreenCallbacks {
         .sb_popline = nullptr,
     };
 };
+
+std::uint32_t StandardPaletteRgb(int index) {
+    if (index < 16) return kVgaPalette[index < 0 ? 0 : index];
+    if (index >= 232) {
+        const std::uint32_t grey = 8 + 10 * static_cast<std::uint32_t>(index - 232);
+        return grey << 16 | grey << 8 | grey;
+    }
+    constexpr std::uint32_t kLevels[6] = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
+    const int cube = index - 16;
+    return kLevels[cube / 36] << 16 | kLevels[cube / 6 % 6] << 8 | kLevels[cube % 6];
+}
 
 std::string keyBytes(std::string_view name) {
     for (const auto& key : kFixedKeys) {
@@ -680,8 +723,12 @@ Cell Session::cell(int r, int c) const {
     if (!inRange(r, c)) return Cell{};
     VTermScreenCell vc{};
     vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &vc);
-    Cell cell{glyphOf(vc), pcColour(screen_, vc.fg), pcColour(screen_, vc.bg), vc.attrs.blink != 0};
-    if (vc.attrs.reverse) std::swap(cell.fg, cell.bg);
+    Cell cell{glyphOf(vc),         pcColour(screen_, vc.fg),  pcColour(screen_, vc.bg),
+              vc.attrs.blink != 0, rawColour(screen_, vc.fg), rawColour(screen_, vc.bg)};
+    if (vc.attrs.reverse) {
+        std::swap(cell.fg, cell.bg);
+        std::swap(cell.rawFg, cell.rawBg);
+    }
     return cell;
 }
 

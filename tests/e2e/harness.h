@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -42,14 +43,32 @@ struct Options {
 };
 
 // PC colour numbers 0-15; kDefaultColour for the terminal's default colour, kOtherColour for an
-// RGB or 256-colour value outside the PC palette.
+// RGB or 256-colour value outside the PC palette. An entry of the 256-colour palette counts as
+// the PC colour within 10 of it in each channel (19 #0000AF is blue, 248 #A8A8A8 light grey),
+// an RGB value only as the exact VGA value.
 constexpr int kDefaultColour = -1;
 constexpr int kOtherColour = -2;
+
+// The RGB of entry index of the 256-colour palette most terminals show (xterm's; libvterm's
+// own cube differs): the cube of levels 00 5F 87 AF D7 FF from 16, the grey ramp 08 to EE from
+// 232; below 16 the VGA values.
+std::uint32_t StandardPaletteRgb(int index);
+
+// A colour as the terminal holds it, for tests of how it was sent: the palette index of an
+// indexed colour (0-255; kNoIndex for an RGB or default colour) and the RGB value it shows.
+constexpr int kNoIndex = -1;
+struct RawColour {
+    int index = kNoIndex;
+    std::uint32_t rgb = 0;  // 0xRRGGBB
+    bool isDefault = true;
+    bool operator==(const RawColour&) const = default;
+};
 
 struct Cell {
     std::string glyph{};  // UTF-8; " " for an empty cell, "" for the right half of a wide glyph
     int fg = kDefaultColour, bg = kDefaultColour;  // as seen: reverse video is already applied
     bool blink = false;
+    RawColour rawFg{}, rawBg{};  // the same colours as they arrived, reverse video applied
 };
 
 struct Cursor {

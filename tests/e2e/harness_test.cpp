@@ -112,7 +112,47 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{"38;2;170;85;0;48;2;85;85;255", 6, 9, false},
                       ColourCase{"38;2;170;170;170;48;2;0;0;170", 7, 1, false},
                       ColourCase{"38;2;1;2;3;48;5;200", kOtherColour, kOtherColour, false},
-                      ColourCase{"7;37;44", 1, 7, false}, ColourCase{"44;39", -1, 1, false}));
+                      ColourCase{"7;37;44", 1, 7, false}, ColourCase{"44;39", -1, 1, false},
+                      // The 256-colour entries nearest to the PC's: 19 #0000AF, 248 #A8A8A8,
+                      // 130 #AF5F00, 63 #5F5FFF.
+                      ColourCase{"38;5;248;48;5;19", 7, 1, false},
+                      ColourCase{"38;5;130;48;5;63", 6, 9, false},
+                      ColourCase{"38;5;18;48;5;250", kOtherColour, kOtherColour, false}));
+
+struct RawCase {
+    const char* sgr;
+    RawColour fg, bg;
+};
+
+class HarnessRawColour : public ::testing::TestWithParam<RawCase> {};
+
+TEST_P(HarnessRawColour, KeepsTheFormItArrivedIn) {
+    const RawCase& c = GetParam();
+    Session s(shell(std::string("printf '\\033[") + c.sgr + "mX'"));
+    const Cell cell = s.cell(1, 1);
+    EXPECT_EQ(cell.rawFg.index, c.fg.index);
+    EXPECT_EQ(cell.rawBg.index, c.bg.index);
+    EXPECT_EQ(cell.rawFg.isDefault, c.fg.isDefault);
+    EXPECT_EQ(cell.rawBg.isDefault, c.bg.isDefault);
+    // An RGB colour by value; a palette entry's RGB is the outer terminal's own.
+    if (c.fg.index == kNoIndex && !c.fg.isDefault) {
+        EXPECT_EQ(cell.rawFg.rgb, c.fg.rgb);
+    }
+    if (c.bg.index == kNoIndex && !c.bg.isDefault) {
+        EXPECT_EQ(cell.rawBg.rgb, c.bg.rgb);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Harness, HarnessRawColour,
+    ::testing::Values(RawCase{"38;5;248;48;5;19", {248, 0, false}, {19, 0, false}},
+                      RawCase{"37;44", {7, 0, false}, {4, 0, false}},
+                      RawCase{"38;2;170;170;170;48;2;0;0;170",
+                              {kNoIndex, 0xAAAAAA, false},
+                              {kNoIndex, 0x0000AA, false}},
+                      RawCase{
+                          "7;38;5;248;48;2;0;0;170", {kNoIndex, 0x0000AA, false}, {248, 0, false}},
+                      RawCase{"0", {kNoIndex, 0, true}, {kNoIndex, 0, true}}));
 
 struct CursorCase {
     const char* sequence;
