@@ -167,7 +167,7 @@ void TextScreen::scrollWindow() {
     auto rowStart = [this](int r) { return frame_.cells.begin() + (r - 1) * width_; };
     std::copy(rowStart(2), rowStart(windowBottom() + 1), rowStart(1));
     blankRow(windowBottom());
-    frame_.scrolls.push_back({1, windowBottom()});
+    frame_.noteScroll({1, windowBottom()});
 }
 
 void TextScreen::blankRow(int row) {
@@ -212,7 +212,7 @@ void TextScreen::scrollWholeScreen() {
     auto rowStart = [this](int r) { return frame_.cells.begin() + (r - 1) * width_; };
     std::copy(rowStart(2), frame_.cells.end(), rowStart(1));
     for (int c = 1; c <= width_; ++c) frame_.at(height_, c).ch = platform::code::kBlank;
-    frame_.scrolls.push_back({1, height_});
+    frame_.noteScroll({1, height_});
 }
 
 void TextScreen::followLineEnd() {

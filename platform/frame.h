@@ -36,6 +36,14 @@ struct Frame {
     std::vector<Scroll> scrolls;
     int bells = 0;  // beeps since the last flush
 
+    // Notes a scroll for the hint. Once more scrolls than rows have been noted, no row the
+    // terminal shows is left to be moved rather than repainted, so the record starts over: a
+    // long paste between two flushes keeps no entry for every line.
+    void noteScroll(Scroll scroll) {
+        if (scrolls.size() >= static_cast<std::size_t>(height)) scrolls.clear();
+        scrolls.push_back(scroll);
+    }
+
     const Cell& at(int row, int col) const { return cells[(row - 1) * width + (col - 1)]; }
     Cell& at(int row, int col) { return cells[(row - 1) * width + (col - 1)]; }
 };

@@ -141,6 +141,14 @@ TEST_F(TextScreenTest, NextLineOnTheBottomRowScrollsTheWindow) {
     EXPECT_EQ(rowText(25), "legend row");
 }
 
+// Lines that scroll between two flushes (a long paste) leave a record no longer than the screen.
+TEST_F(TextScreenTest, ScrollsKeptForTheDisplayStayBounded) {
+    screen.locate(24, 1);
+    for (int line = 0; line < 10000; ++line) screen.nextLine();
+    EXPECT_LE(screen.frame().scrolls.size(), 25u);
+    EXPECT_FALSE(screen.frame().scrolls.empty());
+}
+
 TEST_F(TextScreenTest, LocateRefusesCellsOutsideTheScreen) {
     screen.locate(25, 1);  // allowed while the legend is off
     screen.toggleKeyLegend();
