@@ -35,6 +35,9 @@ cmake -S . -B build/test -G Ninja -DFAKECMD_STEP_MS=0 -DFAKECMD_TESTS=ON
 cmake --build build/test
 ctest --test-dir build/test --output-on-failure -j "$(nproc)" | tee build/test/ctest.log
 
+echo "== The browser edition in headless Chromium"
+tests/web/run.sh | tee build/test/web.log
+
 echo "== The tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 # LeakSanitizer cannot run in a program traced with ptrace or left without free descriptors, as
 # some end-to-end tests do; and the program keeps what it allocates until it exits.
@@ -72,5 +75,6 @@ else
     echo "== Fuzzers skipped: no clang"
 fi
 
+grep -E '^# (pass|fail|skipped) ' build/test/web.log | tr '\n' ' ' | sed 's/^/browser tests: /; s/ $/\n/'
 # The result of the main test run, last, where it is easy to find.
 grep -E 'tests passed|tests failed out of' build/test/ctest.log | tail -n 1

@@ -154,8 +154,9 @@ describe('editing keys', () => {
     { name: 'Home and Delete', steps: ['xdir', ['Home'], ['Delete']], line: 'dir' },
     { name: 'Backspace', steps: ['dirt', ['Backspace']], line: 'dir' },
     // Esc is a lone ESC byte: the next key must come after the wait that tells it from a
-    // sequence, as a person's would.
-    { name: 'Esc erases the line', steps: ['copy', ['Escape'], { shows: '' }, 'dir'],
+    // sequence, as a person's would; the typed text shows first, so that the wait for the
+    // erased line cannot be met before the text is there.
+    { name: 'Esc erases the line', steps: ['copy', { shows: 'copy' }, ['Escape'], { shows: '' }, 'dir'],
       line: 'dir' },
     { name: 'End after Home', steps: ['di', ['Home'], ['End'], 'r'], line: 'dir' },
     { name: 'Right over the text', steps: ['dor', ['Home'], ['ArrowRight'], 'i'], line: 'dir' },
