@@ -75,6 +75,7 @@ else
     echo "== Fuzzers skipped: no clang"
 fi
 
-grep -E '^# (pass|fail|skipped) ' build/test/web.log | tr '\n' ' ' | sed 's/^/browser tests: /; s/ $/\n/'
+{ grep -E '^# (pass|fail|skipped) ' build/test/web.log || grep SKIPPED build/test/web.log || true; } |
+    tr '\n' ' ' | sed 's/^/browser tests: /; s/ $/\n/'
 # The result of the main test run, last, where it is easy to find.
 grep -E 'tests passed|tests failed out of' build/test/ctest.log | tail -n 1
