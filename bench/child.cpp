@@ -26,6 +26,19 @@ constexpr int kReadTimeoutMs = 10000;
 }
 
 // Reads the child's output until it holds `marker`.
+// In a child: standard input from `input`, standard output to `output`, in `directory`.
+[[noreturn]] void ExecRedirected(const std::string& program, const std::string& input,
+                                 const std::string& output, const std::string& directory) {
+    const int in = ::open(input.c_str(), O_RDONLY);
+    const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || ::chdir(directory.c_str()) != 0) ::_exit(126);
+    ::dup2(in, STDIN_FILENO);
+    ::dup2(out, STDOUT_FILENO);
+    ::close(in);
+    ::close(out);
+    ExecOrDie(program);
+}
+
 void ReadUntil(int fd, const std::string& marker) {
     std::string seen;
     char buffer[4096];
@@ -90,14 +103,7 @@ RedirectedRun RunRedirected(const std::string& program, const std::string& input
         const pid_t pid = ::fork();
         if (pid == 0) {
             ::setsid();
-            const int in = ::open(input.c_str(), O_RDONLY);
-            const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (in < 0 || out < 0 || ::chdir(directory.c_str()) != 0) ::_exit(126);
-            ::dup2(in, STDIN_FILENO);
-            ::dup2(out, STDOUT_FILENO);
-            ::close(in);
-            ::close(out);
-            ExecOrDie(program);
+            ExecRedirected(program, input, output, directory);
         }
         RedirectedRun run;
         ::waitpid(pid, &run.status, 0);
@@ -163,14 +169,7 @@ TerminalRun RunRedirectedWithTerminal(const std::string& program, const std::str
     const Clock::time_point start = Clock::now();
     const pid_t pid = ForkInTerminal(master);
     if (pid == 0) {
-        const int in = ::open(input.c_str(), O_RDONLY);
-        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || ::chdir(directory.c_str()) != 0) ::_exit(126);
-        ::dup2(in, STDIN_FILENO);
-        ::dup2(out, STDOUT_FILENO);
-        ::close(in);
-        ::close(out);
-        ExecOrDie(program);
+        ExecRedirected(program, input, output, directory);
     }
     // The terminal closes when the program ends (EIO on the master).
     ReadUntilQuiet(master, kReadTimeoutMs, run.terminalBytes, run.bells);

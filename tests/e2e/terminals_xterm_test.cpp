@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../prompt/texts.h"
 #include "terminals_host.h"
 
 extern char** environ;
@@ -154,19 +155,14 @@ Picture ReadPpm(const fs::path& path) {
 
 // ---- The xterm --------------------------------------------------------------------------------
 
-const std::vector<std::string> kAfterDir = {
-    "C:\\>dir",
-    "",
-    " Volume in Drive C is MEMOREX AT",
-    " Directory of  C:\\",
-    "",
-    "CONFIG   SYS       45   1-10-90   3:11p",
-    "AUTOEXEC BAT       78   1-10-90   4:51p",
-    "COMMAND  COM    25276   7-24-87  12:00a",
-    "        3 File(s)  20104673 bytes free",
-    "",
-    "C:\\>",
-};
+// The prompt with dir, the listing, the next prompt.
+std::vector<std::string> AfterDir() {
+    std::vector<std::string> rows{"C:\\>dir"};
+    rows.insert(rows.end(), std::begin(prompt::kDirListing), std::end(prompt::kDirListing));
+    rows.push_back("C:\\>");
+    return rows;
+}
+const std::vector<std::string> kAfterDir = AfterDir();
 constexpr int kCursorRow = 11, kCursorCol = 5;
 
 struct ColourCase {
