@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <stdexcept>
 
 namespace bench {
@@ -21,15 +22,25 @@ void Wait() {
 
 }  // namespace
 
-void NineCallStep(bool writing) {
+void SameCallsStep(bool writing) {
     char cwd[PATH_MAX];
     Check(::getcwd(cwd, sizeof cwd) != nullptr, "getcwd");
-    struct stat named;
-    Check(::lstat("JUNK.FIL", &named) == 0, "lstat");
-    const int fd = ::open("JUNK.FIL", O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int pinned = ::open("JUNK.FIL", O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    Check(pinned >= 0, "open O_PATH");
+    struct stat file;
+    Check(::fstat(pinned, &file) == 0, "fstat");
+    struct statx mount;
+    Check(::statx(pinned, "", AT_EMPTY_PATH, STATX_MNT_ID, &mount) == 0, "statx");
+    struct stat directory;
+    Check(::stat(".", &directory) == 0, "stat");
+    Check(::statx(AT_FDCWD, ".", 0, STATX_MNT_ID, &mount) == 0, "statx");
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", pinned);
+    const int fd = ::open(self, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     Check(fd >= 0, "open");
     struct stat opened;
     Check(::fstat(fd, &opened) == 0, "fstat");
+    Check(::close(pinned) == 0, "close");
     if (!writing) Wait();
     const off_t at = ::lseek(fd, 0, SEEK_CUR);
     Check(at >= 0 && ::ftruncate(fd, at) == 0, "ftruncate");

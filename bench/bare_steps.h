@@ -6,9 +6,11 @@ namespace bench {
 
 inline constexpr float kWaitPasses = 150;  // the counted wait of a step that does not write
 
-// The nine calls the step makes: getcwd, lstat, open, fstat, lseek, ftruncate, the write of
-// the line end on a writing step, fsync, close.
-void NineCallStep(bool writing);
+// The calls the step makes, as the program makes them: getcwd; the pin (open with O_PATH), its
+// fstat and mount id, the directory's stat and mount id; the reopen through /proc/self/fd and
+// its fstat; the close of the pin; lseek and ftruncate, the write of the line end on a writing
+// step, fsync, close.
+void SameCallsStep(bool writing);
 
 // The least calls that leave the file as the step does: open(O_TRUNC), the write on a writing
 // step, fsync, close.

@@ -1,7 +1,8 @@
 // Disk work: one DiskTouch step of the fake format (a writing one and a waiting one) against two
 // bare loops on the same file, on the working directory's file system and on a tmpfs:
-//   - the same nine calls the step makes: getcwd, lstat, open, fstat, lseek + ftruncate, the
-//     write of the line end on a writing step, fsync, close;
+//   - the same calls the step makes (bench/bare_steps.h): getcwd, the pin with O_PATH and its
+//     checks, the reopen through /proc/self/fd, lseek + ftruncate, the write of the line end
+//     on a writing step, fsync, close;
 //   - the least a program must do for the same effect: open(O_TRUNC), the write on a writing
 //     step, fsync, close.
 // Both loops run the counted wait of 150 passes on a waiting step, as the step does.
@@ -56,7 +57,7 @@ void BM_DiskTouch(benchmark::State& state, const Place& place, bool writing) {
 void BM_BareLoop(benchmark::State& state, const Place& place, bool writing) {
     InDirectory here(place.directory);
     prompt::DiskTouch(writing ? kWritingValue : kWaitingValue);
-    for (auto _ : state) bench::NineCallStep(writing);
+    for (auto _ : state) bench::SameCallsStep(writing);
 }
 
 void BM_MinimalLoop(benchmark::State& state, const Place& place, bool writing) {
@@ -144,11 +145,11 @@ int main(int argc, char** argv) {
         reporter);
 
     std::printf(
-        "\nOne DiskTouch step against the same nine calls and against the minimal\n"
+        "\nOne DiskTouch step against the same calls and against the minimal\n"
         "open(O_TRUNC)/write/fsync/close, in bare loops (median of the repetitions, real "
         "time)\n\n");
-    std::printf("%-16s %-8s %10s %10s %10s %9s %9s\n", "file system", "step", "touch us", "nine us",
-                "minimal us", "/ nine", "/ minimal");
+    std::printf("%-16s %-8s %10s %10s %10s %9s %9s\n", "file system", "step", "touch us", "same us",
+                "minimal us", "/ same", "/ minimal");
     for (const Place& place : places) {
         for (bool writing : {true, false}) {
             const bench::Measured* touch = reporter.find(Name("DiskTouch", place, writing));
@@ -161,7 +162,7 @@ int main(int argc, char** argv) {
                         touch->median() / bare->median(), touch->median() / least->median());
         }
     }
-    std::printf("goal: the step <= 1.10 x the same nine calls\n");
+    std::printf("goal: the step <= 1.10 x the same calls\n");
     for (const Place& place : places) std::filesystem::remove_all(place.directory);
     return 0;
 }

@@ -114,21 +114,21 @@ void FormatCpu(const fs::path& directory) {
     const double formatted = MedianOf([&] {
         return bench::CpuSecondsInTerminal(FAKECMD_BIN, directory, "C:\\>", "FORMAT\r", kQuietMs);
     });
-    const double nine = MedianOf([&] { return BareFormatCpu(directory, bench::NineCallStep); });
+    const double same = MedianOf([&] { return BareFormatCpu(directory, bench::SameCallsStep); });
     const double minimal = MedianOf([&] { return BareFormatCpu(directory, bench::MinimalStep); });
     const double written =
-        MedianOf([&] { return BareFormatCpu(directory, bench::NineCallStep, true); });
+        MedianOf([&] { return BareFormatCpu(directory, bench::SameCallsStep, true); });
     const double format = formatted - started;
     std::printf("1. A whole FORMAT (%d steps) in a pseudo-terminal, CPU ms (user + system)\n",
                 kHeads * kCylinders);
     std::printf("   run with FORMAT %.1f, without %.1f: the format %.1f\n", formatted * 1e3,
                 started * 1e3, format * 1e3);
-    std::printf("   bare loop, the nine calls:   %.1f   format / bare %.2f (goal <= 1.5: %s)\n",
-                nine * 1e3, format / nine, format / nine <= 1.5 ? "met" : "MISSED");
+    std::printf("   bare loop, the same calls:   %.1f   format / bare %.2f (goal <= 1.5: %s)\n",
+                same * 1e3, format / same, format / same <= 1.5 ? "met" : "MISSED");
     std::printf("   bare loop, minimal calls:    %.1f   format / bare %.2f\n", minimal * 1e3,
                 format / minimal);
     std::printf(
-        "   bare loop, nine calls and a 2-byte write to a terminal per step: %.1f"
+        "   bare loop, the same calls and a 2-byte write to a terminal per step: %.1f"
         "   format / it %.2f\n\n",
         written * 1e3, format / written);
 }
