@@ -14,6 +14,7 @@ namespace {
 constexpr int kSignificantDigits = 7;
 constexpr int kLowestFixedExponent = -7;
 constexpr int kWidestFixedPlace = 7;
+constexpr float kLargestFastWhole = 10'000'000;  // the first whole number with eight digits
 
 // An unsigned integer of any size: base 10^9 limbs, least significant first.
 using BigNumber = std::vector<std::uint32_t>;
@@ -146,7 +147,12 @@ std::string NumberText(float value) {
     if (std::isnan(value)) return " NAN";
     const char sign = value < 0.0f ? '-' : ' ';
     if (std::isinf(value)) return sign + std::string("INF");
-    return sign + DigitsText(std::fabs(value));
+    const float magnitude = std::fabs(value);
+    // A whole number of at most seven digits is its own exact text: the counters of the fake
+    // format print two of these at every step, so they skip the exact decimal expansion.
+    if (magnitude < kLargestFastWhole && magnitude == std::floor(magnitude))
+        return sign + std::to_string(static_cast<long>(magnitude));
+    return sign + DigitsText(magnitude);
 }
 
 }  // namespace console
