@@ -810,7 +810,8 @@ bool Painter::clearScreen() {
 // Where the blank end of the screen first needs a change: ED from there leaves the rest right.
 std::optional<Pos> Painter::tailErasePoint() const {
     // Nothing to paint, nothing to erase: an unchanged frame is not searched.
-    if (std::ranges::none_of(dirty_, [](std::uint8_t d) { return d != 0; })) return std::nullopt;
+    if (std::none_of(dirty_.begin(), dirty_.end(), [](std::uint8_t d) { return d != 0; }))
+        return std::nullopt;
     const Cell last = wanted(visibleRows_, visibleCols_);
     if (!canEraseScreen() || !IsBlankLook(last)) return std::nullopt;
     Pos start{visibleRows_, blankRunFrom(visibleRows_, last)};
