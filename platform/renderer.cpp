@@ -48,17 +48,27 @@ bool IsBlankLook(const Cell& look) {
 
 // ---- Sequences ----
 
-// A count or position parameter; 1 is the default and is left out.
-std::string Param(int n) {
-    return n == 1 ? "" : std::to_string(n);
+// CSI sequences with a count or position parameter; 1 is the default and is left out.
+void AppendCsi(std::string& out, int n, char final) {
+    out += seq::kCsi;
+    if (n != 1) out += std::to_string(n);
+    out += final;
 }
-std::string Csi(int n, char final) {
-    return std::string(seq::kCsi) + Param(n) + final;
+void AppendCup(std::string& out, Pos p) {
+    out += seq::kCsi;
+    if (p.row != 1) out += std::to_string(p.row);
+    if (p.col != 1) {
+        out += seq::kParamSeparator;
+        out += std::to_string(p.col);
+    }
+    out += seq::kCupFinal;
 }
-std::string Cup(Pos p) {
-    std::string out = std::string(seq::kCsi) + Param(p.row);
-    if (p.col != 1) out += seq::kParamSeparator + std::to_string(p.col);
-    return out + seq::kCupFinal;
+// The bytes a glyph takes, as AppendGlyph writes it.
+std::size_t GlyphLength(std::uint8_t code, bool utf8) {
+    if (!utf8 || (code >= 32 && code < 127) || code == 0 || code == 255) return 1;
+    std::string glyph;
+    AppendGlyph(glyph, code, utf8);
+    return glyph.size();
 }
 std::string ScrollRegion(int top, int bottom, int rows) {
     std::string out(seq::kCsi);
@@ -187,17 +197,63 @@ struct Shift {
     int at, by;
 };
 
-// The few candidate cursor moves between two cells (five at most), kept in place rather than in
-// a vector of their own for every move worked out.
-class Moves {
+// The digits of a count or position parameter; 1 is the default and is left out.
+std::size_t ParamLength(int n) {
+    if (n == 1) return 0;
+    std::size_t digits = 1;
+    for (; n >= 10; n /= 10) ++digits;
+    return digits;
+}
+std::size_t CsiLength(int n) {
+    return seq::kCsi.size() + ParamLength(n) + 1;
+}
+std::size_t CupLength(Pos p) {
+    const std::size_t col = p.col == 1 ? 0 : 1 + ParamLength(p.col);
+    return seq::kCsi.size() + ParamLength(p.row) + col + 1;
+}
+
+// The ways of moving the cursor along one axis. Moves are weighed by their length alone and
+// only the one chosen is written: building every candidate would cost more than the painting.
+enum class Step : std::uint8_t {
+    Stay,
+    RowAbsolute,  // VPA
+    Down,         // CUD
+    LineFeeds,
+    Up,  // CUU
+    ReverseIndex,
+    ColumnAbsolute,  // CHA
+    Return,          // CR
+    Left,            // CUB
+    Backspaces,
+    Right,          // CUF
+    Rewrite,        // the cells on the way written again
+    ReturnRight,    // CR, then CUF
+    ReturnRewrite,  // CR, then the cells from the first column written again
+};
+
+struct Candidate {
+    Step step;
+    std::size_t length;
+};
+
+// The few candidate moves along an axis (five at most).
+class Candidates {
   public:
-    void add(std::string move) { moves_[count_++] = std::move(move); }
-    const std::string* begin() const { return moves_.data(); }
-    const std::string* end() const { return moves_.data() + count_; }
+    void add(Step step, std::size_t length) { items_[count_++] = {step, length}; }
+    const Candidate* begin() const { return items_.data(); }
+    const Candidate* end() const { return items_.data() + count_; }
 
   private:
-    std::array<std::string, 6> moves_;
+    std::array<Candidate, 6> items_{};
     std::size_t count_ = 0;
+};
+
+// A cursor move chosen: CUP, or a vertical step combined with a horizontal one.
+struct Move {
+    bool cup = true;
+    Step vertical = Step::Stay;
+    Step horizontal = Step::Stay;
+    std::size_t length = 0;
 };
 
 // Writes bytes that bring the terminal towards a frame and keeps the record of the terminal in
@@ -256,11 +312,15 @@ class Painter {
     void attempt(std::optional<Outcome>& best, const Mark& from, Paint paint);
 
     // Cursor moves.
-    std::string moveTo(Pos to, const Pen& pen) const;
-    std::string cheapestMove(Pos from, Pos to, const Pen& pen) const;
-    Moves verticalMoves(int from, int to) const;
-    Moves horizontalMoves(int row, int from, int to, const Pen& pen) const;
-    std::optional<std::string> rewrite(int row, int from, int last, const Pen& pen) const;
+    Move moveTo(Pos to, const Pen& pen) const;
+    Move cheapestMove(Pos from, Pos to, const Pen& pen) const;
+    Candidates verticalMoves(int from, int to) const;
+    Candidates horizontalMoves(int row, int from, int to, const Pen& pen) const;
+    std::optional<std::size_t> rewriteLength(int row, int from, int last, const Pen& pen) const;
+    void writeMove(const Move& move, Pos to);
+    void writeVertical(Step step, int from, int to);
+    void writeHorizontal(Step step, int row, int from, int to);
+    void writeShown(int row, int from, int last);
 
     // Pen and cursor.
     PenChange penFor(const Cell& look) const;
@@ -479,73 +539,146 @@ void Painter::attempt(std::optional<Outcome>& best, const Mark& from, Paint pain
 
 // ---- Cursor moves ----
 
-std::string Painter::moveTo(Pos to, const Pen& pen) const {
-    return t_.cursor ? cheapestMove(*t_.cursor, to, pen) : Cup(to);
+Move Painter::moveTo(Pos to, const Pen& pen) const {
+    return t_.cursor ? cheapestMove(*t_.cursor, to, pen) : Move{true, {}, {}, CupLength(to)};
 }
 
 // A vertical move keeps the column, so any vertical move combines with any horizontal one.
-std::string Painter::cheapestMove(Pos from, Pos to, const Pen& pen) const {
-    if (from == to) return "";
-    std::string best = Cup(to);
-    for (const std::string& v : verticalMoves(from.row, to.row))
-        for (const std::string& h : horizontalMoves(to.row, from.col, to.col, pen))
-            if (v.size() + h.size() < best.size()) best = v + h;
+Move Painter::cheapestMove(Pos from, Pos to, const Pen& pen) const {
+    if (from == to) return {false, Step::Stay, Step::Stay, 0};
+    Move best{true, {}, {}, CupLength(to)};
+    const Candidates horizontal = horizontalMoves(to.row, from.col, to.col, pen);
+    for (const Candidate& v : verticalMoves(from.row, to.row))
+        for (const Candidate& h : horizontal)
+            if (v.length + h.length < best.length)
+                best = {false, v.step, h.step, v.length + h.length};
     return best;
 }
 
 // LF never runs on the last row here: `to` is a visible row below `from`.
-Moves Painter::verticalMoves(int from, int to) const {
-    Moves moves;
+Candidates Painter::verticalMoves(int from, int to) const {
+    Candidates moves;
     if (from == to) {
-        moves.add("");
+        moves.add(Step::Stay, 0);
         return moves;
     }
-    moves.add(std::string(seq::kCsi) + Param(to) + seq::kVpaFinal);
+    moves.add(Step::RowAbsolute, CsiLength(to));
     const int n = std::abs(to - from);
     if (to > from) {
-        moves.add(Csi(n, seq::kCudFinal));
-        if (n < 5) moves.add(std::string(n, seq::kLineFeed));
+        moves.add(Step::Down, CsiLength(n));
+        if (n < 5) moves.add(Step::LineFeeds, static_cast<std::size_t>(n));
     } else {
-        moves.add(Csi(n, seq::kCuuFinal));
-        if (n == 1) moves.add(std::string(seq::kReverseIndex));
+        moves.add(Step::Up, CsiLength(n));
+        if (n == 1) moves.add(Step::ReverseIndex, seq::kReverseIndex.size());
     }
     return moves;
 }
 
-Moves Painter::horizontalMoves(int row, int from, int to, const Pen& pen) const {
-    Moves moves;
+Candidates Painter::horizontalMoves(int row, int from, int to, const Pen& pen) const {
+    Candidates moves;
     if (from == to) {
-        moves.add("");
+        moves.add(Step::Stay, 0);
         return moves;
     }
-    const std::string cr(1, seq::kCarriageReturn);
-    moves.add(std::string(seq::kCsi) + Param(to) + seq::kChaFinal);
-    if (to == 1) moves.add(cr);
+    moves.add(Step::ColumnAbsolute, CsiLength(to));
+    if (to == 1) moves.add(Step::Return, 1);
     if (to < from) {
-        moves.add(Csi(from - to, seq::kCubFinal));
-        if (from - to < 5) moves.add(std::string(from - to, seq::kBackspace));
+        moves.add(Step::Left, CsiLength(from - to));
+        if (from - to < 5) moves.add(Step::Backspaces, static_cast<std::size_t>(from - to));
     } else {
-        moves.add(Csi(to - from, seq::kCufFinal));
-        if (auto cells = rewrite(row, from, to - 1, pen)) moves.add(*cells);
+        moves.add(Step::Right, CsiLength(to - from));
+        if (auto cells = rewriteLength(row, from, to - 1, pen)) moves.add(Step::Rewrite, *cells);
     }
     if (to > 1) {
-        moves.add(cr + Csi(to - 1, seq::kCufFinal));
-        if (auto cells = rewrite(row, 1, to - 1, pen)) moves.add(cr + *cells);
+        moves.add(Step::ReturnRight, 1 + CsiLength(to - 1));
+        if (auto cells = rewriteLength(row, 1, to - 1, pen))
+            moves.add(Step::ReturnRewrite, 1 + *cells);
     }
     return moves;
 }
 
-// The bytes that write cells from..last again as they are, if they are known, already right
-// and drawn with `pen`.
-std::optional<std::string> Painter::rewrite(int row, int from, int last, const Pen& pen) const {
+// The bytes it takes to write cells from..last again as they are, if they are known, already
+// right and drawn with `pen`.
+std::optional<std::size_t> Painter::rewriteLength(int row, int from, int last,
+                                                  const Pen& pen) const {
     if (last - from + 1 > kMaxRewrite) return std::nullopt;
-    std::string out;
+    std::size_t length = 0;
     for (int col = from; col <= last; ++col) {
         const std::optional<Cell>& cell = shown(row, col);
         if (!cell || *cell != wanted(row, col) || !Fits(pen, *cell)) return std::nullopt;
-        AppendGlyph(out, cell->ch, options_->utf8);
+        length += GlyphLength(cell->ch, options_->utf8);
     }
-    return out;
+    return length;
+}
+
+// Writes a move worked out from where the cursor is now, and puts the cursor at `to`.
+void Painter::writeMove(const Move& move, Pos to) {
+    if (move.cup) {
+        AppendCup(out_, to);
+    } else {
+        writeVertical(move.vertical, t_.cursor->row, to.row);
+        writeHorizontal(move.horizontal, to.row, t_.cursor->col, to.col);
+    }
+    t_.cursor = to;
+}
+
+void Painter::writeVertical(Step step, int from, int to) {
+    switch (step) {
+        case Step::RowAbsolute:
+            AppendCsi(out_, to, seq::kVpaFinal);
+            break;
+        case Step::Down:
+            AppendCsi(out_, to - from, seq::kCudFinal);
+            break;
+        case Step::LineFeeds:
+            out_.append(static_cast<std::size_t>(to - from), seq::kLineFeed);
+            break;
+        case Step::Up:
+            AppendCsi(out_, from - to, seq::kCuuFinal);
+            break;
+        case Step::ReverseIndex:
+            out_ += seq::kReverseIndex;
+            break;
+        default:
+            break;
+    }
+}
+
+void Painter::writeHorizontal(Step step, int row, int from, int to) {
+    switch (step) {
+        case Step::ColumnAbsolute:
+            AppendCsi(out_, to, seq::kChaFinal);
+            break;
+        case Step::Return:
+            out_ += seq::kCarriageReturn;
+            break;
+        case Step::Left:
+            AppendCsi(out_, from - to, seq::kCubFinal);
+            break;
+        case Step::Backspaces:
+            out_.append(static_cast<std::size_t>(from - to), seq::kBackspace);
+            break;
+        case Step::Right:
+            AppendCsi(out_, to - from, seq::kCufFinal);
+            break;
+        case Step::Rewrite:
+            writeShown(row, from, to - 1);
+            break;
+        case Step::ReturnRight:
+            out_ += seq::kCarriageReturn;
+            AppendCsi(out_, to - 1, seq::kCufFinal);
+            break;
+        case Step::ReturnRewrite:
+            out_ += seq::kCarriageReturn;
+            writeShown(row, 1, to - 1);
+            break;
+        default:
+            break;
+    }
+}
+
+void Painter::writeShown(int row, int from, int last) {
+    for (int col = from; col <= last; ++col) AppendGlyph(out_, shown(row, col)->ch, options_->utf8);
 }
 
 // ---- Pen and cursor ----
@@ -573,12 +706,16 @@ void Painter::setPen(const Cell& look) {
 // Moves to `at` and sets the pen for `look`, in the order that lets the move rewrite more.
 void Painter::placeFor(Pos at, const Cell& look) {
     const PenChange change = penFor(look);
-    const std::string moveFirst = moveTo(at, t_.pen);
-    const std::string moveAfter = moveTo(at, change.pen);
-    out_ += moveAfter.size() < moveFirst.size() ? change.sequence + moveAfter
-                                                : moveFirst + change.sequence;
+    const Move moveFirst = moveTo(at, t_.pen);
+    const Move moveAfter = moveTo(at, change.pen);
+    if (moveAfter.length < moveFirst.length) {
+        out_ += change.sequence;
+        writeMove(moveAfter, at);
+    } else {
+        writeMove(moveFirst, at);
+        out_ += change.sequence;
+    }
     t_.pen = change.pen;
-    t_.cursor = at;
 }
 
 // A hidden cursor stays where the painting ended: the next render moves on from there, and
@@ -587,8 +724,7 @@ void Painter::placeCursor() {
     if (!frame_->cursorVisible) return;
     const Pos at{std::clamp(frame_->cursorRow, 1, visibleRows_),
                  std::clamp(frame_->cursorCol, 1, visibleCols_)};
-    out_ += moveTo(at, t_.pen);
-    t_.cursor = at;
+    writeMove(moveTo(at, t_.pen), at);
 }
 
 void Painter::hideCursorIfHidden() {
@@ -739,15 +875,15 @@ int Painter::eraseCharsIfCheaper(int row, int col, int to) {
     const Pen pen = penFor(look).pen;
     const std::optional<int> next = nextChange(row, last + 1, to);
     auto moveOn = [&](int fromCol) {
-        return next ? cheapestMove({row, fromCol}, {row, *next}, pen).size() : 0;
+        return next ? cheapestMove({row, fromCol}, {row, *next}, pen).length : 0;
     };
     const std::size_t byWriting =
         static_cast<std::size_t>(count) + moveOn(std::min(last + 1, t_.cols));
-    const std::size_t byErasing = Csi(count, seq::kEchFinal).size() + moveOn(col);
+    const std::size_t byErasing = CsiLength(count) + moveOn(col);
     if (byErasing >= byWriting) return 0;
 
     placeFor({row, col}, look);
-    out_ += Csi(count, seq::kEchFinal);
+    AppendCsi(out_, count, seq::kEchFinal);
     for (int c = col; c <= last; ++c) set(row, c, look);
     return last;
 }
@@ -769,17 +905,15 @@ void Painter::shiftChars(int row, int at, int by) {
 // Shifts run only where the grid reaches the terminal's right edge: the record holds the whole
 // row then.
 void Painter::insertChars(int row, int col, int count) {
-    out_ += moveTo({row, col}, t_.pen);
-    t_.cursor = Pos{row, col};
-    out_ += Csi(count, seq::kIchFinal);
+    writeMove(moveTo({row, col}, t_.pen), {row, col});
+    AppendCsi(out_, count, seq::kIchFinal);
     for (int c = visibleCols_; c >= col + count; --c) set(row, c, shown(row, c - count));
     for (int c = col; c < col + count && c <= visibleCols_; ++c) set(row, c, blankOfPen());
 }
 
 void Painter::deleteChars(int row, int col, int count) {
-    out_ += moveTo({row, col}, t_.pen);
-    t_.cursor = Pos{row, col};
-    out_ += Csi(count, seq::kDchFinal);
+    writeMove(moveTo({row, col}, t_.pen), {row, col});
+    AppendCsi(out_, count, seq::kDchFinal);
     for (int c = col; c + count <= visibleCols_; ++c) set(row, c, shown(row, c + count));
     for (int c = std::max(col, visibleCols_ - count + 1); c <= visibleCols_; ++c)
         set(row, c, blankOfPen());
@@ -911,13 +1045,14 @@ void Painter::applyScrolls(const std::vector<Scroll>& scrolls, bool toBottom) {
         // The Linux console has no SU: LF at the region's bottom. Elsewhere LF when it is shorter,
         // counting the way back, as the painting often goes on where the cursor was.
         const Pos at = lineFeedPos(bottom);
-        const std::string lineFeeds = moveTo(at, t_.pen) + std::string(count, seq::kLineFeed);
-        const std::size_t back = t_.cursor ? cheapestMove(at, *t_.cursor, t_.pen).size() : 0;
-        if (options_->linuxConsole || lineFeeds.size() + back < Csi(count, seq::kSuFinal).size()) {
-            out_ += lineFeeds;
-            t_.cursor = at;
+        const Move down = moveTo(at, t_.pen);
+        const std::size_t lineFeeds = down.length + static_cast<std::size_t>(count);
+        const std::size_t back = t_.cursor ? cheapestMove(at, *t_.cursor, t_.pen).length : 0;
+        if (options_->linuxConsole || lineFeeds + back < CsiLength(count)) {
+            writeMove(down, at);
+            out_.append(static_cast<std::size_t>(count), seq::kLineFeed);
         } else {
-            out_ += Csi(count, seq::kSuFinal);
+            AppendCsi(out_, count, seq::kSuFinal);
         }
         scrollUp(top, bottom, count);
     }
