@@ -262,7 +262,7 @@ struct Move {
 class Painter {
   public:
     Painter(const Frame& frame, const RendererOptions& options, TerminalState& terminal,
-            std::vector<std::uint8_t>& dirty, const std::vector<RowSummary>& rows,
+            std::vector<ColumnSpan>& dirty, const std::vector<RowSummary>& rows,
             const std::vector<Cell>& looks)
         : frame_(&frame),
           options_(&options),
@@ -293,7 +293,8 @@ class Painter {
     }
     Cell wanted(int row, int col) const { return looks_[index(row, col)]; }
     bool changed(int row, int col) const { return shown(row, col) != wanted(row, col); }
-    bool dirty(int row) const { return dirty_[static_cast<std::size_t>(row - 1)] != 0; }
+    const ColumnSpan& span(int row) const { return dirty_[static_cast<std::size_t>(row - 1)]; }
+    bool dirty(int row) const { return !span(row).empty(); }
     std::optional<int> nextChange(int row, int from, int to) const;
     int blankRunFrom(int row, const Cell& look) const;
     std::optional<Cell> blankOfPen() const;
@@ -359,7 +360,7 @@ class Painter {
     const Frame* frame_;
     const RendererOptions* options_;
     TerminalState& t_;
-    std::vector<std::uint8_t>& dirty_;
+    std::vector<ColumnSpan>& dirty_;  // per row, the columns that may need painting
     const std::vector<RowSummary>& rows_;
     const std::vector<Cell>& looks_;  // the frame's visible cells as they look
     int visibleRows_;
@@ -433,11 +434,15 @@ void Painter::set(int row, int col, const std::optional<Cell>& value) {
     if (cell == value) return;
     journal_.emplace_back(index(row, col), cell);
     cell = value;
-    dirty_[static_cast<std::size_t>(row - 1)] = 1;
+    ColumnSpan& changes = dirty_[static_cast<std::size_t>(row - 1)];
+    changes.first = std::min(changes.first, col);
+    changes.last = std::max(changes.last, col);
 }
 
+// Only the row's dirty columns can differ: the search keeps to them.
 std::optional<int> Painter::nextChange(int row, int from, int to) const {
-    for (int col = from; col <= to; ++col)
+    const ColumnSpan& changes = span(row);
+    for (int col = std::max(from, changes.first); col <= std::min(to, changes.last); ++col)
         if (changed(row, col)) return col;
     return std::nullopt;
 }
@@ -484,8 +489,7 @@ const std::optional<Cell>& Painter::commonText() const {
 int Painter::textToWrite() const {
     int count = 0;
     for (int row = 1; row <= visibleRows_; ++row) {
-        if (!dirty(row)) continue;
-        for (int col = 1; col <= visibleCols_; ++col)
+        for (int col = span(row).first; col <= span(row).last; ++col)
             count += changed(row, col) && !IsBlankLook(wanted(row, col));
     }
     return count;
@@ -785,7 +789,7 @@ void Painter::paintRow(int row) {
 // gives them all.
 std::vector<Shift> Painter::shiftsWorthTrying(int row, int first) const {
     int changes = 0;
-    for (int col = first; col <= visibleCols_ && changes < kMinShiftGain; ++col)
+    for (int col = first; col <= span(row).last && changes < kMinShiftGain; ++col)
         changes += changed(row, col);
     if (changes < kMinShiftGain) return {};
     // Only cells the terminal is known to show can be moved into place: none after a repaint.
@@ -842,8 +846,11 @@ void Painter::finishRow(int row) {
     apply(*best);
 }
 
+// Cells outside the row's dirty columns are right already; erasing and moving look no further
+// than the last change, so keeping to those columns changes nothing written.
 void Painter::paintSpan(int row, int from, int to) {
-    for (int col = from; col <= to; ++col) {
+    to = std::min(to, span(row).last);
+    for (int col = std::max(from, span(row).first); col <= to; ++col) {
         if (!changed(row, col)) continue;
         if (const int erased = eraseCharsIfCheaper(row, col, to)) {
             col = erased;
@@ -944,7 +951,7 @@ bool Painter::clearScreen() {
 // Where the blank end of the screen first needs a change: ED from there leaves the rest right.
 std::optional<Pos> Painter::tailErasePoint() const {
     // Nothing to paint, nothing to erase: an unchanged frame is not searched.
-    if (std::ranges::none_of(dirty_, [](std::uint8_t d) { return d != 0; })) return std::nullopt;
+    if (std::ranges::all_of(dirty_, &ColumnSpan::empty)) return std::nullopt;
     const Cell last = wanted(visibleRows_, visibleCols_);
     if (!canEraseScreen() || !IsBlankLook(last)) return std::nullopt;
     Pos start{visibleRows_, blankRunFrom(visibleRows_, last)};
@@ -1077,6 +1084,28 @@ std::optional<std::size_t> CellCount(int rows, int cols) {
     return static_cast<std::size_t>(count);
 }
 
+std::size_t RowStart(int row, int cols) {
+    return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(cols);
+}
+
+// The columns where a row of the frame differs from the same row before, or none. A row the
+// same as before costs one compare of its bytes: cells are two bytes without padding.
+ColumnSpan ChangedColumns(const Cell* now, const Cell* before, int cols) {
+    static_assert(sizeof(Cell) == 2);
+    if (std::memcmp(now, before, static_cast<std::size_t>(cols) * sizeof(Cell)) == 0) return {};
+    int first = 0;
+    while (now[first] == before[first]) ++first;
+    int last = cols - 1;
+    while (now[last] == before[last]) --last;
+    return {first + 1, last + 1};
+}
+
+// The cells of text, not blank, in the columns of `span` of a row.
+int TextCells(const Cell* row, const ColumnSpan& span) {
+    return static_cast<int>(std::count_if(row + span.first - 1, row + span.last,
+                                          [](const Cell& c) { return !IsBlank(c.ch); }));
+}
+
 }  // namespace
 
 Renderer::Renderer(RendererOptions options) : options_(options) {
@@ -1104,8 +1133,8 @@ void Renderer::invalidate() {
 
 std::size_t Renderer::cellBytes() const {
     return terminal_.cells.capacity() * sizeof(std::optional<Cell>) +
-           (painted_.capacity() + looks_.capacity()) * sizeof(Cell) + dirty_.capacity() +
-           rows_.capacity() * sizeof(RowSummary);
+           (painted_.capacity() + looks_.capacity()) * sizeof(Cell) +
+           dirty_.capacity() * sizeof(ColumnSpan) + rows_.capacity() * sizeof(RowSummary);
 }
 
 // Keeps cells for the part of the terminal the grid covers. Everything is allocated before
@@ -1119,7 +1148,7 @@ void Renderer::fitTo(const Frame& frame) {
     std::vector<std::optional<Cell>> cells(*count);
     std::vector<Cell> painted(*count);
     std::vector<Cell> looks(*count);
-    std::vector<std::uint8_t> dirty(static_cast<std::size_t>(rows), 1);
+    std::vector<ColumnSpan> dirty(static_cast<std::size_t>(rows), ColumnSpan{1, cols});
     std::vector<RowSummary> summaries(static_cast<std::size_t>(rows));
     terminal_.cells.swap(cells);
     painted_.swap(painted);
@@ -1131,35 +1160,35 @@ void Renderer::fitTo(const Frame& frame) {
     paintedValid_ = false;
 }
 
-// A row needs examining when the frame changed it since the last render.
+// A row needs examining where the frame changed it since the last render: the terminal shows
+// the row painted then, so only the columns from its first to its last change can be wrong.
 void Renderer::markDirtyRows(const Frame& frame) {
-    const auto cols = static_cast<std::size_t>(terminal_.shownCols);
+    const int cols = terminal_.shownCols;
     for (int row = 1; row <= terminal_.shownRows; ++row) {
         const Cell* now = &frame.at(row, 1);
-        const Cell* before = &painted_[static_cast<std::size_t>(row - 1) * cols];
-        // Cells are two bytes without padding: compared as bytes, the row costs next to nothing.
-        static_assert(sizeof(Cell) == 2);
-        const bool dirty = !paintedValid_ || std::memcmp(now, before, cols * sizeof(Cell)) != 0;
-        dirty_[static_cast<std::size_t>(row - 1)] = dirty;
-        if (!dirty) continue;
-        Cell* looks = &looks_[static_cast<std::size_t>(row - 1) * cols];
-        std::transform(now, now + cols, looks, LookOf);
+        const Cell* before = &painted_[RowStart(row, cols)];
+        ColumnSpan& span = dirty_[static_cast<std::size_t>(row - 1)];
+        span = paintedValid_ ? ChangedColumns(now, before, cols) : ColumnSpan{1, cols};
+        if (span.empty()) continue;
+        Cell* looks = &looks_[RowStart(row, cols)];
+        std::transform(now + span.first - 1, now + span.last, looks + span.first - 1, LookOf);
         RowSummary& summary = rows_[static_cast<std::size_t>(row - 1)];
-        summary.textCells = static_cast<int>(
-            std::count_if(now, now + cols, [](const Cell& c) { return !IsBlank(c.ch); }));
+        summary.textCells = paintedValid_
+                                ? summary.textCells + TextCells(now, span) - TextCells(before, span)
+                                : TextCells(now, span);
         const Cell last = looks[cols - 1];
-        int from = static_cast<int>(cols);
+        int from = cols;
         while (from > 1 && looks[from - 2] == last) --from;
         summary.blankRunFrom = from;
     }
 }
 
 void Renderer::rememberPainted(const Frame& frame) {
-    const auto cols = static_cast<std::size_t>(terminal_.shownCols);
+    const int cols = terminal_.shownCols;
     for (int row = 1; row <= terminal_.shownRows; ++row) {
-        if (!dirty_[static_cast<std::size_t>(row - 1)]) continue;
+        if (dirty_[static_cast<std::size_t>(row - 1)].empty()) continue;
         const Cell* now = &frame.at(row, 1);
-        std::copy(now, now + cols, &painted_[static_cast<std::size_t>(row - 1) * cols]);
+        std::copy(now, now + cols, &painted_[RowStart(row, cols)]);
     }
     paintedValid_ = true;
 }
