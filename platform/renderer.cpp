@@ -48,17 +48,27 @@ bool IsBlankLook(const Cell& look) {
 
 // ---- Sequences ----
 
-// A count or position parameter; 1 is the default and is left out.
-std::string Param(int n) {
-    return n == 1 ? "" : std::to_string(n);
+// CSI sequences with a count or position parameter; 1 is the default and is left out.
+void AppendCsi(std::string& out, int n, char final) {
+    out += seq::kCsi;
+    if (n != 1) out += std::to_string(n);
+    out += final;
 }
-std::string Csi(int n, char final) {
-    return std::string(seq::kCsi) + Param(n) + final;
+void AppendCup(std::string& out, Pos p) {
+    out += seq::kCsi;
+    if (p.row != 1) out += std::to_string(p.row);
+    if (p.col != 1) {
+        out += seq::kParamSeparator;
+        out += std::to_string(p.col);
+    }
+    out += seq::kCupFinal;
 }
-std::string Cup(Pos p) {
-    std::string out = std::string(seq::kCsi) + Param(p.row);
-    if (p.col != 1) out += seq::kParamSeparator + std::to_string(p.col);
-    return out + seq::kCupFinal;
+// The bytes a glyph takes, as AppendGlyph writes it.
+std::size_t GlyphLength(std::uint8_t code, bool utf8) {
+    if (!utf8 || (code >= 32 && code < 127) || code == 0 || code == 255) return 1;
+    std::string glyph;
+    AppendGlyph(glyph, code, utf8);
+    return glyph.size();
 }
 std::string ScrollRegion(int top, int bottom, int rows) {
     std::string out(seq::kCsi);
@@ -187,17 +197,63 @@ struct Shift {
     int at, by;
 };
 
-// The few candidate cursor moves between two cells (five at most), kept in place rather than in
-// a vector of their own for every move worked out.
-class Moves {
+// The digits of a count or position parameter; 1 is the default and is left out.
+std::size_t ParamLength(int n) {
+    if (n == 1) return 0;
+    std::size_t digits = 1;
+    for (; n >= 10; n /= 10) ++digits;
+    return digits;
+}
+std::size_t CsiLength(int n) {
+    return seq::kCsi.size() + ParamLength(n) + 1;
+}
+std::size_t CupLength(Pos p) {
+    const std::size_t col = p.col == 1 ? 0 : 1 + ParamLength(p.col);
+    return seq::kCsi.size() + ParamLength(p.row) + col + 1;
+}
+
+// The ways of moving the cursor along one axis. Moves are weighed by their length alone and
+// only the one chosen is written: building every candidate would cost more than the painting.
+enum class Step : std::uint8_t {
+    Stay,
+    RowAbsolute,  // VPA
+    Down,         // CUD
+    LineFeeds,
+    Up,  // CUU
+    ReverseIndex,
+    ColumnAbsolute,  // CHA
+    Return,          // CR
+    Left,            // CUB
+    Backspaces,
+    Right,          // CUF
+    Rewrite,        // the cells on the way written again
+    ReturnRight,    // CR, then CUF
+    ReturnRewrite,  // CR, then the cells from the first column written again
+};
+
+struct Candidate {
+    Step step;
+    std::size_t length;
+};
+
+// The few candidate moves along an axis (five at most).
+class Candidates {
   public:
-    void add(std::string move) { moves_[count_++] = std::move(move); }
-    const std::string* begin() const { return moves_.data(); }
-    const std::string* end() const { return moves_.data() + count_; }
+    void add(Step step, std::size_t length) { items_[count_++] = {step, length}; }
+    const Candidate* begin() const { return items_.data(); }
+    const Candidate* end() const { return items_.data() + count_; }
 
   private:
-    std::array<std::string, 6> moves_;
+    std::array<Candidate, 6> items_{};
     std::size_t count_ = 0;
+};
+
+// A cursor move chosen: CUP, or a vertical step combined with a horizontal one.
+struct Move {
+    bool cup = true;
+    Step vertical = Step::Stay;
+    Step horizontal = Step::Stay;
+    std::size_t length = 0;
 };
 
 // Writes bytes that bring the terminal towards a frame and keeps the record of the terminal in
@@ -206,7 +262,7 @@ class Moves {
 class Painter {
   public:
     Painter(const Frame& frame, const RendererOptions& options, TerminalState& terminal,
-            std::vector<std::uint8_t>& dirty, const std::vector<RowSummary>& rows,
+            std::vector<ColumnSpan>& dirty, const std::vector<RowSummary>& rows,
             const std::vector<Cell>& looks)
         : frame_(&frame),
           options_(&options),
@@ -237,7 +293,8 @@ class Painter {
     }
     Cell wanted(int row, int col) const { return looks_[index(row, col)]; }
     bool changed(int row, int col) const { return shown(row, col) != wanted(row, col); }
-    bool dirty(int row) const { return dirty_[static_cast<std::size_t>(row - 1)] != 0; }
+    const ColumnSpan& span(int row) const { return dirty_[static_cast<std::size_t>(row - 1)]; }
+    bool dirty(int row) const { return !span(row).empty(); }
     std::optional<int> nextChange(int row, int from, int to) const;
     int blankRunFrom(int row, const Cell& look) const;
     std::optional<Cell> blankOfPen() const;
@@ -256,11 +313,15 @@ class Painter {
     void attempt(std::optional<Outcome>& best, const Mark& from, Paint paint);
 
     // Cursor moves.
-    std::string moveTo(Pos to, const Pen& pen) const;
-    std::string cheapestMove(Pos from, Pos to, const Pen& pen) const;
-    Moves verticalMoves(int from, int to) const;
-    Moves horizontalMoves(int row, int from, int to, const Pen& pen) const;
-    std::optional<std::string> rewrite(int row, int from, int last, const Pen& pen) const;
+    Move moveTo(Pos to, const Pen& pen) const;
+    Move cheapestMove(Pos from, Pos to, const Pen& pen) const;
+    Candidates verticalMoves(int from, int to) const;
+    Candidates horizontalMoves(int row, int from, int to, const Pen& pen) const;
+    std::optional<std::size_t> rewriteLength(int row, int from, int last, const Pen& pen) const;
+    void writeMove(const Move& move, Pos to);
+    void writeVertical(Step step, int from, int to);
+    void writeHorizontal(Step step, int row, int from, int to);
+    void writeShown(int row, int from, int last);
 
     // Pen and cursor.
     PenChange penFor(const Cell& look) const;
@@ -299,7 +360,7 @@ class Painter {
     const Frame* frame_;
     const RendererOptions* options_;
     TerminalState& t_;
-    std::vector<std::uint8_t>& dirty_;
+    std::vector<ColumnSpan>& dirty_;  // per row, the columns that may need painting
     const std::vector<RowSummary>& rows_;
     const std::vector<Cell>& looks_;  // the frame's visible cells as they look
     int visibleRows_;
@@ -373,11 +434,15 @@ void Painter::set(int row, int col, const std::optional<Cell>& value) {
     if (cell == value) return;
     journal_.emplace_back(index(row, col), cell);
     cell = value;
-    dirty_[static_cast<std::size_t>(row - 1)] = 1;
+    ColumnSpan& changes = dirty_[static_cast<std::size_t>(row - 1)];
+    changes.first = std::min(changes.first, col);
+    changes.last = std::max(changes.last, col);
 }
 
+// Only the row's dirty columns can differ: the search keeps to them.
 std::optional<int> Painter::nextChange(int row, int from, int to) const {
-    for (int col = from; col <= to; ++col)
+    const ColumnSpan& changes = span(row);
+    for (int col = std::max(from, changes.first); col <= std::min(to, changes.last); ++col)
         if (changed(row, col)) return col;
     return std::nullopt;
 }
@@ -424,8 +489,7 @@ const std::optional<Cell>& Painter::commonText() const {
 int Painter::textToWrite() const {
     int count = 0;
     for (int row = 1; row <= visibleRows_; ++row) {
-        if (!dirty(row)) continue;
-        for (int col = 1; col <= visibleCols_; ++col)
+        for (int col = span(row).first; col <= span(row).last; ++col)
             count += changed(row, col) && !IsBlankLook(wanted(row, col));
     }
     return count;
@@ -479,73 +543,146 @@ void Painter::attempt(std::optional<Outcome>& best, const Mark& from, Paint pain
 
 // ---- Cursor moves ----
 
-std::string Painter::moveTo(Pos to, const Pen& pen) const {
-    return t_.cursor ? cheapestMove(*t_.cursor, to, pen) : Cup(to);
+Move Painter::moveTo(Pos to, const Pen& pen) const {
+    return t_.cursor ? cheapestMove(*t_.cursor, to, pen) : Move{true, {}, {}, CupLength(to)};
 }
 
 // A vertical move keeps the column, so any vertical move combines with any horizontal one.
-std::string Painter::cheapestMove(Pos from, Pos to, const Pen& pen) const {
-    if (from == to) return "";
-    std::string best = Cup(to);
-    for (const std::string& v : verticalMoves(from.row, to.row))
-        for (const std::string& h : horizontalMoves(to.row, from.col, to.col, pen))
-            if (v.size() + h.size() < best.size()) best = v + h;
+Move Painter::cheapestMove(Pos from, Pos to, const Pen& pen) const {
+    if (from == to) return {false, Step::Stay, Step::Stay, 0};
+    Move best{true, {}, {}, CupLength(to)};
+    const Candidates horizontal = horizontalMoves(to.row, from.col, to.col, pen);
+    for (const Candidate& v : verticalMoves(from.row, to.row))
+        for (const Candidate& h : horizontal)
+            if (v.length + h.length < best.length)
+                best = {false, v.step, h.step, v.length + h.length};
     return best;
 }
 
 // LF never runs on the last row here: `to` is a visible row below `from`.
-Moves Painter::verticalMoves(int from, int to) const {
-    Moves moves;
+Candidates Painter::verticalMoves(int from, int to) const {
+    Candidates moves;
     if (from == to) {
-        moves.add("");
+        moves.add(Step::Stay, 0);
         return moves;
     }
-    moves.add(std::string(seq::kCsi) + Param(to) + seq::kVpaFinal);
+    moves.add(Step::RowAbsolute, CsiLength(to));
     const int n = std::abs(to - from);
     if (to > from) {
-        moves.add(Csi(n, seq::kCudFinal));
-        if (n < 5) moves.add(std::string(n, seq::kLineFeed));
+        moves.add(Step::Down, CsiLength(n));
+        if (n < 5) moves.add(Step::LineFeeds, static_cast<std::size_t>(n));
     } else {
-        moves.add(Csi(n, seq::kCuuFinal));
-        if (n == 1) moves.add(std::string(seq::kReverseIndex));
+        moves.add(Step::Up, CsiLength(n));
+        if (n == 1) moves.add(Step::ReverseIndex, seq::kReverseIndex.size());
     }
     return moves;
 }
 
-Moves Painter::horizontalMoves(int row, int from, int to, const Pen& pen) const {
-    Moves moves;
+Candidates Painter::horizontalMoves(int row, int from, int to, const Pen& pen) const {
+    Candidates moves;
     if (from == to) {
-        moves.add("");
+        moves.add(Step::Stay, 0);
         return moves;
     }
-    const std::string cr(1, seq::kCarriageReturn);
-    moves.add(std::string(seq::kCsi) + Param(to) + seq::kChaFinal);
-    if (to == 1) moves.add(cr);
+    moves.add(Step::ColumnAbsolute, CsiLength(to));
+    if (to == 1) moves.add(Step::Return, 1);
     if (to < from) {
-        moves.add(Csi(from - to, seq::kCubFinal));
-        if (from - to < 5) moves.add(std::string(from - to, seq::kBackspace));
+        moves.add(Step::Left, CsiLength(from - to));
+        if (from - to < 5) moves.add(Step::Backspaces, static_cast<std::size_t>(from - to));
     } else {
-        moves.add(Csi(to - from, seq::kCufFinal));
-        if (auto cells = rewrite(row, from, to - 1, pen)) moves.add(*cells);
+        moves.add(Step::Right, CsiLength(to - from));
+        if (auto cells = rewriteLength(row, from, to - 1, pen)) moves.add(Step::Rewrite, *cells);
     }
     if (to > 1) {
-        moves.add(cr + Csi(to - 1, seq::kCufFinal));
-        if (auto cells = rewrite(row, 1, to - 1, pen)) moves.add(cr + *cells);
+        moves.add(Step::ReturnRight, 1 + CsiLength(to - 1));
+        if (auto cells = rewriteLength(row, 1, to - 1, pen))
+            moves.add(Step::ReturnRewrite, 1 + *cells);
     }
     return moves;
 }
 
-// The bytes that write cells from..last again as they are, if they are known, already right
-// and drawn with `pen`.
-std::optional<std::string> Painter::rewrite(int row, int from, int last, const Pen& pen) const {
+// The bytes it takes to write cells from..last again as they are, if they are known, already
+// right and drawn with `pen`.
+std::optional<std::size_t> Painter::rewriteLength(int row, int from, int last,
+                                                  const Pen& pen) const {
     if (last - from + 1 > kMaxRewrite) return std::nullopt;
-    std::string out;
+    std::size_t length = 0;
     for (int col = from; col <= last; ++col) {
         const std::optional<Cell>& cell = shown(row, col);
         if (!cell || *cell != wanted(row, col) || !Fits(pen, *cell)) return std::nullopt;
-        AppendGlyph(out, cell->ch, options_->utf8);
+        length += GlyphLength(cell->ch, options_->utf8);
     }
-    return out;
+    return length;
+}
+
+// Writes a move worked out from where the cursor is now, and puts the cursor at `to`.
+void Painter::writeMove(const Move& move, Pos to) {
+    if (move.cup) {
+        AppendCup(out_, to);
+    } else {
+        writeVertical(move.vertical, t_.cursor->row, to.row);
+        writeHorizontal(move.horizontal, to.row, t_.cursor->col, to.col);
+    }
+    t_.cursor = to;
+}
+
+void Painter::writeVertical(Step step, int from, int to) {
+    switch (step) {
+        case Step::RowAbsolute:
+            AppendCsi(out_, to, seq::kVpaFinal);
+            break;
+        case Step::Down:
+            AppendCsi(out_, to - from, seq::kCudFinal);
+            break;
+        case Step::LineFeeds:
+            out_.append(static_cast<std::size_t>(to - from), seq::kLineFeed);
+            break;
+        case Step::Up:
+            AppendCsi(out_, from - to, seq::kCuuFinal);
+            break;
+        case Step::ReverseIndex:
+            out_ += seq::kReverseIndex;
+            break;
+        default:
+            break;
+    }
+}
+
+void Painter::writeHorizontal(Step step, int row, int from, int to) {
+    switch (step) {
+        case Step::ColumnAbsolute:
+            AppendCsi(out_, to, seq::kChaFinal);
+            break;
+        case Step::Return:
+            out_ += seq::kCarriageReturn;
+            break;
+        case Step::Left:
+            AppendCsi(out_, from - to, seq::kCubFinal);
+            break;
+        case Step::Backspaces:
+            out_.append(static_cast<std::size_t>(from - to), seq::kBackspace);
+            break;
+        case Step::Right:
+            AppendCsi(out_, to - from, seq::kCufFinal);
+            break;
+        case Step::Rewrite:
+            writeShown(row, from, to - 1);
+            break;
+        case Step::ReturnRight:
+            out_ += seq::kCarriageReturn;
+            AppendCsi(out_, to - 1, seq::kCufFinal);
+            break;
+        case Step::ReturnRewrite:
+            out_ += seq::kCarriageReturn;
+            writeShown(row, 1, to - 1);
+            break;
+        default:
+            break;
+    }
+}
+
+void Painter::writeShown(int row, int from, int last) {
+    for (int col = from; col <= last; ++col) AppendGlyph(out_, shown(row, col)->ch, options_->utf8);
 }
 
 // ---- Pen and cursor ----
@@ -573,12 +710,16 @@ void Painter::setPen(const Cell& look) {
 // Moves to `at` and sets the pen for `look`, in the order that lets the move rewrite more.
 void Painter::placeFor(Pos at, const Cell& look) {
     const PenChange change = penFor(look);
-    const std::string moveFirst = moveTo(at, t_.pen);
-    const std::string moveAfter = moveTo(at, change.pen);
-    out_ += moveAfter.size() < moveFirst.size() ? change.sequence + moveAfter
-                                                : moveFirst + change.sequence;
+    const Move moveFirst = moveTo(at, t_.pen);
+    const Move moveAfter = moveTo(at, change.pen);
+    if (moveAfter.length < moveFirst.length) {
+        out_ += change.sequence;
+        writeMove(moveAfter, at);
+    } else {
+        writeMove(moveFirst, at);
+        out_ += change.sequence;
+    }
     t_.pen = change.pen;
-    t_.cursor = at;
 }
 
 // A hidden cursor stays where the painting ended: the next render moves on from there, and
@@ -587,8 +728,7 @@ void Painter::placeCursor() {
     if (!frame_->cursorVisible) return;
     const Pos at{std::clamp(frame_->cursorRow, 1, visibleRows_),
                  std::clamp(frame_->cursorCol, 1, visibleCols_)};
-    out_ += moveTo(at, t_.pen);
-    t_.cursor = at;
+    writeMove(moveTo(at, t_.pen), at);
 }
 
 void Painter::hideCursorIfHidden() {
@@ -649,7 +789,7 @@ void Painter::paintRow(int row) {
 // gives them all.
 std::vector<Shift> Painter::shiftsWorthTrying(int row, int first) const {
     int changes = 0;
-    for (int col = first; col <= visibleCols_ && changes < kMinShiftGain; ++col)
+    for (int col = first; col <= span(row).last && changes < kMinShiftGain; ++col)
         changes += changed(row, col);
     if (changes < kMinShiftGain) return {};
     // Only cells the terminal is known to show can be moved into place: none after a repaint.
@@ -706,8 +846,11 @@ void Painter::finishRow(int row) {
     apply(*best);
 }
 
+// Cells outside the row's dirty columns are right already; erasing and moving look no further
+// than the last change, so keeping to those columns changes nothing written.
 void Painter::paintSpan(int row, int from, int to) {
-    for (int col = from; col <= to; ++col) {
+    to = std::min(to, span(row).last);
+    for (int col = std::max(from, span(row).first); col <= to; ++col) {
         if (!changed(row, col)) continue;
         if (const int erased = eraseCharsIfCheaper(row, col, to)) {
             col = erased;
@@ -739,15 +882,15 @@ int Painter::eraseCharsIfCheaper(int row, int col, int to) {
     const Pen pen = penFor(look).pen;
     const std::optional<int> next = nextChange(row, last + 1, to);
     auto moveOn = [&](int fromCol) {
-        return next ? cheapestMove({row, fromCol}, {row, *next}, pen).size() : 0;
+        return next ? cheapestMove({row, fromCol}, {row, *next}, pen).length : 0;
     };
     const std::size_t byWriting =
         static_cast<std::size_t>(count) + moveOn(std::min(last + 1, t_.cols));
-    const std::size_t byErasing = Csi(count, seq::kEchFinal).size() + moveOn(col);
+    const std::size_t byErasing = CsiLength(count) + moveOn(col);
     if (byErasing >= byWriting) return 0;
 
     placeFor({row, col}, look);
-    out_ += Csi(count, seq::kEchFinal);
+    AppendCsi(out_, count, seq::kEchFinal);
     for (int c = col; c <= last; ++c) set(row, c, look);
     return last;
 }
@@ -769,17 +912,15 @@ void Painter::shiftChars(int row, int at, int by) {
 // Shifts run only where the grid reaches the terminal's right edge: the record holds the whole
 // row then.
 void Painter::insertChars(int row, int col, int count) {
-    out_ += moveTo({row, col}, t_.pen);
-    t_.cursor = Pos{row, col};
-    out_ += Csi(count, seq::kIchFinal);
+    writeMove(moveTo({row, col}, t_.pen), {row, col});
+    AppendCsi(out_, count, seq::kIchFinal);
     for (int c = visibleCols_; c >= col + count; --c) set(row, c, shown(row, c - count));
     for (int c = col; c < col + count && c <= visibleCols_; ++c) set(row, c, blankOfPen());
 }
 
 void Painter::deleteChars(int row, int col, int count) {
-    out_ += moveTo({row, col}, t_.pen);
-    t_.cursor = Pos{row, col};
-    out_ += Csi(count, seq::kDchFinal);
+    writeMove(moveTo({row, col}, t_.pen), {row, col});
+    AppendCsi(out_, count, seq::kDchFinal);
     for (int c = col; c + count <= visibleCols_; ++c) set(row, c, shown(row, c + count));
     for (int c = std::max(col, visibleCols_ - count + 1); c <= visibleCols_; ++c)
         set(row, c, blankOfPen());
@@ -810,7 +951,8 @@ bool Painter::clearScreen() {
 // Where the blank end of the screen first needs a change: ED from there leaves the rest right.
 std::optional<Pos> Painter::tailErasePoint() const {
     // Nothing to paint, nothing to erase: an unchanged frame is not searched.
-    if (std::none_of(dirty_.begin(), dirty_.end(), [](std::uint8_t d) { return d != 0; }))
+    if (std::all_of(dirty_.begin(), dirty_.end(),
+                    [](const ColumnSpan& span) { return span.empty(); }))
         return std::nullopt;
     const Cell last = wanted(visibleRows_, visibleCols_);
     if (!canEraseScreen() || !IsBlankLook(last)) return std::nullopt;
@@ -912,13 +1054,14 @@ void Painter::applyScrolls(const std::vector<Scroll>& scrolls, bool toBottom) {
         // The Linux console has no SU: LF at the region's bottom. Elsewhere LF when it is shorter,
         // counting the way back, as the painting often goes on where the cursor was.
         const Pos at = lineFeedPos(bottom);
-        const std::string lineFeeds = moveTo(at, t_.pen) + std::string(count, seq::kLineFeed);
-        const std::size_t back = t_.cursor ? cheapestMove(at, *t_.cursor, t_.pen).size() : 0;
-        if (options_->linuxConsole || lineFeeds.size() + back < Csi(count, seq::kSuFinal).size()) {
-            out_ += lineFeeds;
-            t_.cursor = at;
+        const Move down = moveTo(at, t_.pen);
+        const std::size_t lineFeeds = down.length + static_cast<std::size_t>(count);
+        const std::size_t back = t_.cursor ? cheapestMove(at, *t_.cursor, t_.pen).length : 0;
+        if (options_->linuxConsole || lineFeeds + back < CsiLength(count)) {
+            writeMove(down, at);
+            out_.append(static_cast<std::size_t>(count), seq::kLineFeed);
         } else {
-            out_ += Csi(count, seq::kSuFinal);
+            AppendCsi(out_, count, seq::kSuFinal);
         }
         scrollUp(top, bottom, count);
     }
@@ -941,6 +1084,28 @@ std::optional<std::size_t> CellCount(int rows, int cols) {
                        static_cast<unsigned long long>(std::max(cols, 0));
     if (count > std::vector<std::optional<Cell>>().max_size()) return std::nullopt;
     return static_cast<std::size_t>(count);
+}
+
+std::size_t RowStart(int row, int cols) {
+    return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(cols);
+}
+
+// The columns where a row of the frame differs from the same row before, or none. A row the
+// same as before costs one compare of its bytes: cells are two bytes without padding.
+ColumnSpan ChangedColumns(const Cell* now, const Cell* before, int cols) {
+    static_assert(sizeof(Cell) == 2);
+    if (std::memcmp(now, before, static_cast<std::size_t>(cols) * sizeof(Cell)) == 0) return {};
+    int first = 0;
+    while (now[first] == before[first]) ++first;
+    int last = cols - 1;
+    while (now[last] == before[last]) --last;
+    return {first + 1, last + 1};
+}
+
+// The cells of text, not blank, in the columns of `span` of a row.
+int TextCells(const Cell* row, const ColumnSpan& span) {
+    return static_cast<int>(std::count_if(row + span.first - 1, row + span.last,
+                                          [](const Cell& c) { return !IsBlank(c.ch); }));
 }
 
 }  // namespace
@@ -970,8 +1135,8 @@ void Renderer::invalidate() {
 
 std::size_t Renderer::cellBytes() const {
     return terminal_.cells.capacity() * sizeof(std::optional<Cell>) +
-           (painted_.capacity() + looks_.capacity()) * sizeof(Cell) + dirty_.capacity() +
-           rows_.capacity() * sizeof(RowSummary);
+           (painted_.capacity() + looks_.capacity()) * sizeof(Cell) +
+           dirty_.capacity() * sizeof(ColumnSpan) + rows_.capacity() * sizeof(RowSummary);
 }
 
 // Keeps cells for the part of the terminal the grid covers. Everything is allocated before
@@ -985,7 +1150,7 @@ void Renderer::fitTo(const Frame& frame) {
     std::vector<std::optional<Cell>> cells(*count);
     std::vector<Cell> painted(*count);
     std::vector<Cell> looks(*count);
-    std::vector<std::uint8_t> dirty(static_cast<std::size_t>(rows), 1);
+    std::vector<ColumnSpan> dirty(static_cast<std::size_t>(rows), ColumnSpan{1, cols});
     std::vector<RowSummary> summaries(static_cast<std::size_t>(rows));
     terminal_.cells.swap(cells);
     painted_.swap(painted);
@@ -997,35 +1162,35 @@ void Renderer::fitTo(const Frame& frame) {
     paintedValid_ = false;
 }
 
-// A row needs examining when the frame changed it since the last render.
+// A row needs examining where the frame changed it since the last render: the terminal shows
+// the row painted then, so only the columns from its first to its last change can be wrong.
 void Renderer::markDirtyRows(const Frame& frame) {
-    const auto cols = static_cast<std::size_t>(terminal_.shownCols);
+    const int cols = terminal_.shownCols;
     for (int row = 1; row <= terminal_.shownRows; ++row) {
         const Cell* now = &frame.at(row, 1);
-        const Cell* before = &painted_[static_cast<std::size_t>(row - 1) * cols];
-        // Cells are two bytes without padding: compared as bytes, the row costs next to nothing.
-        static_assert(sizeof(Cell) == 2);
-        const bool dirty = !paintedValid_ || std::memcmp(now, before, cols * sizeof(Cell)) != 0;
-        dirty_[static_cast<std::size_t>(row - 1)] = dirty;
-        if (!dirty) continue;
-        Cell* looks = &looks_[static_cast<std::size_t>(row - 1) * cols];
-        std::transform(now, now + cols, looks, LookOf);
+        const Cell* before = &painted_[RowStart(row, cols)];
+        ColumnSpan& span = dirty_[static_cast<std::size_t>(row - 1)];
+        span = paintedValid_ ? ChangedColumns(now, before, cols) : ColumnSpan{1, cols};
+        if (span.empty()) continue;
+        Cell* looks = &looks_[RowStart(row, cols)];
+        std::transform(now + span.first - 1, now + span.last, looks + span.first - 1, LookOf);
         RowSummary& summary = rows_[static_cast<std::size_t>(row - 1)];
-        summary.textCells = static_cast<int>(
-            std::count_if(now, now + cols, [](const Cell& c) { return !IsBlank(c.ch); }));
+        summary.textCells = paintedValid_
+                                ? summary.textCells + TextCells(now, span) - TextCells(before, span)
+                                : TextCells(now, span);
         const Cell last = looks[cols - 1];
-        int from = static_cast<int>(cols);
+        int from = cols;
         while (from > 1 && looks[from - 2] == last) --from;
         summary.blankRunFrom = from;
     }
 }
 
 void Renderer::rememberPainted(const Frame& frame) {
-    const auto cols = static_cast<std::size_t>(terminal_.shownCols);
+    const int cols = terminal_.shownCols;
     for (int row = 1; row <= terminal_.shownRows; ++row) {
-        if (!dirty_[static_cast<std::size_t>(row - 1)]) continue;
+        if (dirty_[static_cast<std::size_t>(row - 1)].empty()) continue;
         const Cell* now = &frame.at(row, 1);
-        std::copy(now, now + cols, &painted_[static_cast<std::size_t>(row - 1) * cols]);
+        std::copy(now, now + cols, &painted_[RowStart(row, cols)]);
     }
     paintedValid_ = true;
 }

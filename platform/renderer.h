@@ -61,6 +61,14 @@ struct RowSummary {
     int blankRunFrom = 1;  // the row ends with cells blankRunFrom.. that all look like its last
 };
 
+// The columns first..last of a row where the terminal may differ from the frame; none when
+// first > last.
+struct ColumnSpan {
+    int first = 1;
+    int last = 0;
+    bool empty() const { return first > last; }
+};
+
 class Renderer {
   public:
     explicit Renderer(RendererOptions options);
@@ -87,12 +95,12 @@ class Renderer {
 
     RendererOptions options_;
     TerminalState terminal_;
-    // The frame's visible cells as they were at the last render, and per row whether the
+    // The frame's visible cells as they were at the last render, and per row where the
     // terminal may differ from the frame now.
     std::vector<Cell> painted_;
     std::vector<Cell> looks_;  // how each of those cells looks: blanks by their background only
     bool paintedValid_ = false;
-    std::vector<std::uint8_t> dirty_;
+    std::vector<ColumnSpan> dirty_;
     std::vector<RowSummary> rows_;  // of each visible row of the frame
 };
 

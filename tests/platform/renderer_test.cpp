@@ -317,6 +317,25 @@ const std::vector<Scenario>& Scenarios() {
               s.frame.at(25, 80) = Cell{219, 0x4E};
           },
           [](Session& s) { s.frame.at(25, 1).ch = 1; }}},
+        // Changes far apart in one row, then between them: each render must paint every cell
+        // from the row's first change to its last, and only those are left to examine.
+        {"ChangesAtBothEndsOfARow",
+         25,
+         80,
+         {[](Session& s) { s.frame = TextFrame(); },
+          [](Session& s) {
+              s.frame.at(5, 1).ch = '<';
+              s.frame.at(5, 80).ch = '>';
+          },
+          [](Session& s) { s.frame.at(5, 40).ch = '|'; },
+          [](Session& s) {
+              for (int col = 30; col <= 80; ++col) s.frame.at(5, col).ch = ' ';
+          },
+          [](Session& s) {
+              ScrollUp(s.frame, 1, 25);
+              s.frame.at(4, 2).ch = '*';
+          },
+          [](Session& s) { s.frame.at(4, 79).ch = '*'; }}},
         {"Colours",
          25,
          80,
