@@ -89,6 +89,11 @@ double SecondsUntilWritten(const std::string& program, const std::string& marker
     return seconds;
 }
 
+static double CpuOf(const rusage& usage) {
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // A helper process runs the program and reports its own RUSAGE_CHILDREN, which then covers
 // that one program alone.
 RedirectedRun RunRedirected(const std::string& program, const std::string& input,
@@ -110,6 +115,7 @@ RedirectedRun RunRedirected(const std::string& program, const std::string& input
         rusage usage{};
         ::getrusage(RUSAGE_CHILDREN, &usage);
         run.peakResidentKb = usage.ru_maxrss;
+        run.cpuSeconds = CpuOf(usage);
         const ssize_t written = ::write(report[1], &run, sizeof run);
         ::_exit(written == sizeof run ? 0 : 1);
     }
@@ -125,11 +131,6 @@ RedirectedRun RunRedirected(const std::string& program, const std::string& input
 }
 
 namespace {
-
-double CpuOf(const rusage& usage) {
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // Reads the terminal until `quietMs` pass without output, or it closes; counts what came.
 void ReadUntilQuiet(int fd, int quietMs, std::size_t& bytes, std::size_t& bells) {

@@ -14,6 +14,7 @@ double SecondsUntilWritten(const std::string& program, const std::string& marker
 
 struct RedirectedRun {
     double seconds = 0;       // from just before the fork until the child was reaped
+    double cpuSeconds = 0;    // user + system time of the child
     long peakResidentKb = 0;  // ru_maxrss of the child (getrusage RUSAGE_CHILDREN)
     int status = 0;           // as waitpid gives it
 };

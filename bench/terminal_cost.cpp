@@ -2,10 +2,10 @@
 //   1. CPU of a whole fake format in an 80 x 25 pseudo-terminal (the run with FORMAT less a run
 //      that starts and ends without it) against bare loops of the same 2,476 steps' file calls,
 //      on a tmpfs where the disk costs least and the program's own work shows most;
-//   2. redirected command lines (fakecmd < in > out) with a terminal present, as from a shell,
-//      against the same run with no controlling terminal;
+//   2. the CPU of redirected command lines (fakecmd < in > out) with a terminal present, as from
+//      a shell, against the same run with no controlling terminal;
 //   3. one 10 MB line without a line end on redirected input, both ways.
-// Each figure is the median of seven runs; the machine's load moves them from run to run.
+// Each figure is the median of fifteen runs; the machine's load moves them from run to run.
 #include <linux/magic.h>
 #include <pty.h>
 #include <sys/resource.h>
@@ -31,7 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRuns = 7;
+constexpr int kRuns = 15;
 constexpr int kHeads = 619;
 constexpr int kCylinders = 4;
 constexpr int kQuietMs = 400;  // the format has ended when the terminal is this long quiet
@@ -147,16 +147,16 @@ void RedirectedRuns(const fs::path& directory, const std::string& input, const c
     bench::TerminalRun last;
     const double alone = MedianOf([&] {
         return bench::RunRedirected(FAKECMD_BIN, in.string(), out.string(), directory.string())
-            .seconds;
+            .cpuSeconds;
     });
     const double withTerminal = MedianOf([&] {
         last = bench::RunRedirectedWithTerminal(FAKECMD_BIN, in.string(), out.string(),
                                                 directory.string());
-        return last.seconds;
+        return last.cpuSeconds;
     });
     if (*what) std::printf("   %s\n", what);
-    std::printf("   no terminal %.1f ms, terminal present %.1f ms: ratio %.2f\n", alone * 1e3,
-                withTerminal * 1e3, withTerminal / alone);
+    std::printf("   CPU ms (user + system): no terminal %.1f, terminal present %.1f: ratio %.2f\n",
+                alone * 1e3, withTerminal * 1e3, withTerminal / alone);
     std::printf("   terminal present: %zu bytes to the terminal, %zu of them BEL, exit %d\n",
                 last.terminalBytes, last.bells,
                 WIFEXITED(last.status) ? WEXITSTATUS(last.status) : -1);
