@@ -28,10 +28,7 @@ Keyboard::Keyboard(int fd, std::vector<TerminfoKey> keys) : fd_(fd), decoder_(st
 std::optional<Key> Keyboard::read() {
     takeAvailableInput();
     while (queue_.empty() && !gone_) waitForKeys();
-    if (queue_.empty()) return std::nullopt;
-    const Key key = queue_.front();
-    queue_.pop_front();
-    return key;
+    return queue_.pop();
 }
 
 bool Keyboard::keyWaiting() {
@@ -68,7 +65,7 @@ void Keyboard::takeAvailableInput() {
             break;
     }
     if (gone_ || !decoder_.incomplete() || Clock::now() - lastByte_ < kEscapeTimeout) return;
-    if (!bytesWait || pollInput(0, false) == Poll::Nothing) resolveTimeout();
+    if (!bytesWait || pollInput(0, false) == Poll::Nothing) queue_.takeTimeoutFrom(decoder_);
 }
 
 // Blocks until bytes come, or until bytes that may start a sequence have waited for the rest
@@ -86,7 +83,7 @@ void Keyboard::waitForKeys() {
             gone_ = !readAvailable();
             break;
         case Poll::Nothing:
-            resolveTimeout();
+            queue_.takeTimeoutFrom(decoder_);
             break;
         case Poll::Gone:
             gone_ = true;
@@ -121,7 +118,7 @@ bool Keyboard::readAvailable() {
         if (n > 0) {
             decoder_.feed({buffer.data(), static_cast<std::size_t>(n)});
             lastByte_ = Clock::now();
-            takeDecodedKeys();
+            queue_.takeFrom(decoder_);
         }
         if (pollInput(0, false) != Poll::Ready) break;
     }
@@ -133,21 +130,6 @@ bool Keyboard::readAvailable() {
 std::size_t Keyboard::readSize() const {
     if (queue_.size() >= kReadAhead) return 0;
     return std::max(kReadAhead - queue_.size(), kMinRead);
-}
-
-void Keyboard::resolveTimeout() {
-    if (auto key = decoder_.timeout()) enqueue(*key);
-    takeDecodedKeys();
-}
-
-void Keyboard::takeDecodedKeys() {
-    while (auto key = decoder_.next()) enqueue(*key);
-}
-
-// Ctrl+Break throws away the keys typed before it, as the PC's break handler does.
-void Keyboard::enqueue(Key key) {
-    if (key.name == KeyName::Break) queue_.clear();
-    queue_.push_back(key);
 }
 
 }  // namespace platform

@@ -5,12 +5,12 @@
 #pragma once
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "platform/key_decoder.h"
+#include "platform/key_queue.h"
 #include "platform/keys.h"
 
 namespace platform {
@@ -49,13 +49,10 @@ class Keyboard {
     Poll pollInput(int timeoutMs, bool reportInterrupt);
     bool readAvailable();
     std::size_t readSize() const;
-    void resolveTimeout();
-    void takeDecodedKeys();
-    void enqueue(Key key);
 
     int fd_;
     KeyDecoder decoder_;
-    std::deque<Key> queue_;
+    KeyQueue queue_;
     std::function<void()> onInterrupt_;
     Clock::time_point lastByte_{};
     bool gone_ = false;

@@ -19,25 +19,14 @@ void WebKeyboard::feed(std::string_view bytes) {
 }
 
 void WebKeyboard::decodeAvailable() {
-    while (std::optional<platform::Key> key = decoder_.next()) enqueue(*key);
-    if (decoder_.incomplete() && now_() - lastByte_ >= kEscapeWaitMs) {
-        if (std::optional<platform::Key> key = decoder_.timeout()) enqueue(*key);
-        while (std::optional<platform::Key> key = decoder_.next()) enqueue(*key);
-    }
-}
-
-// Ctrl+Break throws away the keys typed before it, as the PC's break handler does.
-void WebKeyboard::enqueue(platform::Key key) {
-    if (key.name == platform::KeyName::Break) queue_.clear();
-    queue_.push_back(key);
+    queue_.takeFrom(decoder_);
+    if (decoder_.incomplete() && now_() - lastByte_ >= kEscapeWaitMs)
+        queue_.takeTimeoutFrom(decoder_);
 }
 
 std::optional<platform::Key> WebKeyboard::take() {
     decodeAvailable();
-    if (queue_.empty()) return std::nullopt;
-    platform::Key key = queue_.front();
-    queue_.pop_front();
-    return key;
+    return queue_.pop();
 }
 
 bool WebKeyboard::keyWaiting() {

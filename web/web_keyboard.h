@@ -4,12 +4,12 @@
 // asks it.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string_view>
 
 #include "platform/key_decoder.h"
+#include "platform/key_queue.h"
 #include "platform/keys.h"
 
 namespace web {
@@ -32,11 +32,10 @@ class WebKeyboard {
 
   private:
     void decodeAvailable();
-    void enqueue(platform::Key key);
 
     Now now_;
     platform::KeyDecoder decoder_;
-    std::deque<platform::Key> queue_;
+    platform::KeyQueue queue_;
     double lastByte_ = 0;
 };
 

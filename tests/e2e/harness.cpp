@@ -263,13 +263,6 @@ std::string_view nameOf(std::string_view entry) {
     return entry.substr(0, entry.find('='));
 }
 
-// Replaces the variable of entry "NAME=VALUE"; a bare "NAME" removes it.
-void setEntry(std::vector<std::string>& env, std::string_view entry) {
-    const auto name = nameOf(entry);
-    std::erase_if(env, [&](const std::string& e) { return nameOf(e) == name; });
-    if (entry.find('=') != std::string_view::npos) env.emplace_back(entry);
-}
-
 std::vector<std::string> childEnvironment(const std::vector<std::string>& extra) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
@@ -279,13 +272,6 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& extra)
     }
     for (const auto& entry : extra) setEntry(env, entry);
     return env;
-}
-
-std::vector<char*> cStrings(std::vector<std::string>& strings) {
-    std::vector<char*> pointers;
-    for (auto& s : strings) pointers.push_back(s.data());
-    pointers.push_back(nullptr);
-    return pointers;
 }
 
 // ---- Starting the child -----------------------------------------------------------------------
@@ -377,6 +363,19 @@ void awaitExec(int errorPipe, const std::string& program) {
 constexpr int kQuietAfterExitMs = 100;
 
 }  // namespace
+
+void setEntry(std::vector<std::string>& env, std::string_view entry) {
+    const auto name = nameOf(entry);
+    std::erase_if(env, [&](const std::string& e) { return nameOf(e) == name; });
+    if (entry.find('=') != std::string_view::npos) env.emplace_back(entry);
+}
+
+std::vector<char*> cStrings(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (auto& s : strings) pointers.push_back(s.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
 
 // ---- libvterm callbacks -----------------------------------------------------------------------
 

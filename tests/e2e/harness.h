@@ -84,6 +84,12 @@ struct Cursor {
 // a name it does not know.
 std::string keyBytes(std::string_view name);
 
+// Environment entries "NAME=VALUE" for a child: `entry` replaces the variable of that name; a
+// bare "NAME" removes it.
+void setEntry(std::vector<std::string>& env, std::string_view entry);
+// The strings as the NULL-ended array exec wants; they must outlive it.
+std::vector<char*> cStrings(std::vector<std::string>& strings);
+
 class Session {
   public:
     // Starts the program in a pty of the chosen size, waits for its first output and settles.

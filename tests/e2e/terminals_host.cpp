@@ -58,23 +58,6 @@ void writeFile(const fs::path& path, const std::string& text) {
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-std::vector<std::string> withEntries(std::vector<std::string> env,
-                                     const std::vector<std::string>& entries) {
-    for (const auto& entry : entries) {
-        const auto name = entry.substr(0, entry.find('='));
-        std::erase_if(env, [&](const std::string& e) { return e.substr(0, e.find('=')) == name; });
-        if (entry.find('=') != std::string::npos) env.push_back(entry);
-    }
-    return env;
-}
-
-std::vector<char*> cStrings(std::vector<std::string>& strings) {
-    std::vector<char*> pointers;
-    for (auto& s : strings) pointers.push_back(s.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 // The parent's pid and the state letter of process pid, from /proc; {-1, '?'} when gone.
 std::pair<pid_t, char> parentAndState(pid_t pid) {
     const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
@@ -132,8 +115,8 @@ std::string RunCommand(std::vector<std::string> argv, const std::vector<std::str
                        int limitMs) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    env = withEntries(env, kNoOuterHost);
-    env = withEntries(env, entries);
+    for (const std::string& entry : kNoOuterHost) setEntry(env, entry);
+    for (const std::string& entry : entries) setEntry(env, entry);
     std::vector<char*> args = cStrings(argv), envp = cStrings(env);
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return "";
