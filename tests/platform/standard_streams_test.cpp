@@ -12,11 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bitset>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <initializer_list>
 #include <sstream>
 #include <string>
 
@@ -86,7 +86,7 @@ class TempFile {
 
 struct ClosedCase {
     const char* name;
-    std::initializer_list<int> closed;
+    std::bitset<3> closed;  // bit N: descriptor N is closed before the call
 };
 
 void PrintTo(const ClosedCase& c, std::ostream* os) {
@@ -95,28 +95,39 @@ void PrintTo(const ClosedCase& c, std::ostream* os) {
 
 class ClosedStreams : public ::testing::TestWithParam<ClosedCase> {};
 
+// Each standard stream starts on a file of its own, so that one that is kept differs from
+// /dev/null and the test does not depend on the streams it was started with.
 TEST_P(ClosedStreams, AreOpenedOnDevNullAndTheOthersKept) {
     const ClosedCase c = GetParam();
+    TempFile files[3];
     const int status = InChild([&] {
+        // Started with a standard stream closed, a file may have taken its number: copy them all
+        // above 2 first.
+        int above[3];
+        for (int fd = 0; fd < 3; ++fd) above[fd] = fcntl(files[fd].fd(), F_DUPFD, 3);
         std::string before[3];
-        for (int fd = 0; fd < 3; ++fd) before[fd] = Target(fd);
-        for (int fd : c.closed) close(fd);
-        OpenClosedStandardStreams();
         for (int fd = 0; fd < 3; ++fd) {
-            bool closed = false;
-            for (int gone : c.closed) closed = closed || gone == fd;
-            if (Target(fd) != (closed ? "/dev/null" : before[fd])) return 10 + fd;
+            if (above[fd] < 0 || dup2(above[fd], fd) != fd) return 2;
+            close(above[fd]);
+            before[fd] = Target(fd);
         }
+        for (int fd = 0; fd < 3; ++fd)
+            if (c.closed[fd]) close(fd);
+        OpenClosedStandardStreams();
+        for (int fd = 0; fd < 3; ++fd)
+            if (Target(fd) != (c.closed[fd] ? "/dev/null" : before[fd])) return 10 + fd;
         return 0;
     });
-    EXPECT_EQ(status, 0) << "descriptor " << status - 10 << " is wrong";
+    EXPECT_EQ(status, 0) << (status >= 10
+                                 ? "descriptor " + std::to_string(status - 10) + " is wrong"
+                                 : "cannot set up the streams");
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, ClosedStreams,
-                         ::testing::Values(ClosedCase{"Input", {0}}, ClosedCase{"Output", {1}},
-                                           ClosedCase{"Error", {2}},
-                                           ClosedCase{"InputAndOutput", {0, 1}},
-                                           ClosedCase{"All", {0, 1, 2}}),
+                         ::testing::Values(ClosedCase{"Input", 0b001}, ClosedCase{"Output", 0b010},
+                                           ClosedCase{"Error", 0b100},
+                                           ClosedCase{"InputAndOutput", 0b011},
+                                           ClosedCase{"All", 0b111}),
                          [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 // The controlling terminal never takes the number of a closed standard stream, where it would
