@@ -14,19 +14,9 @@ OUT=${FAKECMD_WEB_OUT:-build/web}
 OBJ="$OUT.obj"
 JOBS=${JOBS:-8}
 
-install_missing() {
-    local missing=()
-    command -v em++ >/dev/null || missing+=(emscripten)
-    [ -d /usr/share/nodejs/acorn ] || missing+=(node-acorn)  # Emscripten's JS optimizer needs it
-    command -v npm >/dev/null || missing+=(npm)
-    ((${#missing[@]})) || return 0
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-        "${missing[@]}"
-}
-install_missing
+source scripts/install-packages.sh
+# Emscripten's JS optimizer needs acorn; npm brings the pinned packages.
+install_packages emscripten node-acorn npm
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 # The browser tests need puppeteer-core too; it never downloads a browser of its own.

@@ -8,48 +8,90 @@ cd "$(dirname "$0")/.."
 
 FUZZ_SECONDS=${FUZZ_SECONDS:-20}  # per fuzzer
 
-missing=()
-pkg-config --exists vterm 2>/dev/null || missing+=(libvterm-dev)
-command -v pkg-config >/dev/null || missing+=(pkg-config)
-command -v clang++ >/dev/null || missing+=(clang)
-command -v strace >/dev/null || missing+=(strace)  # the trace of the fake format's disk work
-command -v man >/dev/null || missing+=(man-db)     # the package test looks up the man page
-# The terminals of the real-terminal tests, and an X display, an xterm and a screenshot for one.
-command -v tmux >/dev/null || missing+=(tmux)
-command -v screen >/dev/null || missing+=(screen)
-infocmp st-256color >/dev/null 2>&1 || missing+=(ncurses-term)  # st's terminfo entry
-command -v Xvfb >/dev/null || missing+=(xvfb)
-command -v xterm >/dev/null || missing+=(xterm)
-command -v xdotool >/dev/null || missing+=(xdotool)
-command -v import >/dev/null || missing+=(imagemagick)
-[ -d /usr/share/fonts/X11/misc ] || missing+=(xfonts-base)  # xterm's fixed font
-if ((${#missing[@]})); then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-fi
+# What the tests need beyond the README's set-up line, one package a line with what it is for.
+# They are installed in ONE apt-get call, so that the resolver weighs the whole set: installed
+# one by one, xterm's luit breaks the x11-utils that Chromium needs. Add new needs here.
+test_packages=(
+    libgtest-dev # GoogleTest
+    pkg-config   # finds libvterm
+    libvterm-dev # the end-to-end tests read the program's terminal through libvterm
+    clang        # the fuzzers
+    strace       # the trace of the fake format's disk work
+    man-db       # the package test looks up the man page
+    # The real-terminal tests: the terminals, and an X display, an xterm and a screenshot for one.
+    tmux
+    screen
+    ncurses-term # st's and screen's terminfo entries
+    xvfb
+    xterm
+    xdotool
+    imagemagick # import, the screenshot
+    xfonts-base # xterm's fixed font
+    # The browser edition and its tests.
+    chromium
+    emscripten
+    node-acorn
+    npm
+    # The benchmarks, built and run once each.
+    libbenchmark-dev
+)
+source scripts/install-packages.sh
+install_packages "${test_packages[@]}" || {
+    [ -z "${CI:-}" ] || exit 1
+    echo "== Going on without them: the suites that need them report themselves skipped"
+}
+
+# What did not run, for the closing summary. Where CI is set, a suite that cannot run fails the
+# run instead: a skip there would pass for a pass.
+skipped=()
+suite_skipped() {
+    if [ -n "${CI:-}" ]; then
+        echo "FAILED: $1 did not run, and CI is set" >&2
+        exit 1
+    fi
+    echo "== Skipped: $1"
+    skipped+=("$1")
+}
+# The tests a ctest log lists as skipped; each says why in its output above.
+note_ctest_skips() {
+    local test
+    while read -r test; do
+        suite_skipped "ctest test $test (its output says why and what to install)"
+    done < <(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\).* (Skipped)$/\1/p' "$1")
+}
+report_skipped() {
+    echo "${#skipped[@]} suites skipped"
+    ((${#skipped[@]} == 0)) || printf '  %s\n' "${skipped[@]}"
+}
+jobs=$(($(nproc) < 8 ? $(nproc) : 8)) # a machine shared with others gets at most 8
 
 echo "== Build and tests"
 cmake -S . -B build/test -G Ninja -DFAKECMD_STEP_MS=0 -DFAKECMD_TESTS=ON
-cmake --build build/test
-ctest --test-dir build/test --output-on-failure -j "$(nproc)" | tee build/test/ctest.log
+cmake --build build/test -j "$jobs"
+ctest --test-dir build/test --output-on-failure -j "$jobs" | tee build/test/ctest.log
+note_ctest_skips build/test/ctest.log
 
 echo "== The browser edition in headless Chromium"
 tests/web/run.sh | tee build/test/web.log
+if grep -q '^SKIPPED: ' build/test/web.log; then
+    suite_skipped "$(sed -n 's/^SKIPPED: //p' build/test/web.log)"
+fi
 
 echo "== The tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 # LeakSanitizer cannot run in a program traced with ptrace or left without free descriptors, as
 # some end-to-end tests do; and the program keeps what it allocates until it exits.
 cmake -S . -B build/test-asan -G Ninja -DFAKECMD_STEP_MS=0 -DFAKECMD_SANITIZE=ON -DFAKECMD_TESTS=ON
-cmake --build build/test-asan
-ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build/test-asan --output-on-failure -j "$(nproc)"
+cmake --build build/test-asan -j "$jobs"
+# The sanitizers' runtime reads /proc at start, so the runs without /proc are the plain build's.
+ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build/test-asan --output-on-failure -j "$jobs" \
+    -E WithoutProc | tee build/test-asan/ctest.log
+note_ctest_skips build/test-asan/ctest.log
 
 run_fuzzers() {
     echo "== Fuzzers"
     CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DFAKECMD_STEP_MS=0 -DFAKECMD_FUZZ=ON \
         -DFAKECMD_TESTS=OFF
-    cmake --build build/fuzz
+    cmake --build build/fuzz -j "$jobs"
     # The paths are absolute because session_fuzz runs each input in a directory of its own.
     shopt -s nullglob
     local out="$PWD/build/fuzz/out" fuzzer name
@@ -72,10 +114,11 @@ run_fuzzers() {
 if command -v clang++ >/dev/null; then
     run_fuzzers
 else
-    echo "== Fuzzers skipped: no clang"
+    suite_skipped "the fuzzers: no clang (install clang)"
 fi
 
 { grep -E '^# (pass|fail|skipped) ' build/test/web.log || grep SKIPPED build/test/web.log || true; } |
     tr '\n' ' ' | sed 's/^/browser tests: /; s/ $/\n/'
-# The result of the main test run, last, where it is easy to find.
+# The result of the main test run and what did not run, last, where it is easy to find.
 grep -E 'tests passed|tests failed out of' build/test/ctest.log | tail -n 1
+report_skipped

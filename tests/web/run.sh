@@ -5,31 +5,21 @@
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 
+# Where CI is set, tests that cannot run fail the run; elsewhere they report themselves skipped.
 skip() {
+    if [ -n "${CI:-}" ]; then
+        echo "FAILED: browser tests cannot run: $*" >&2
+        exit 1
+    fi
     echo "SKIPPED: browser tests: $*"
     exit 0
 }
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-apt_install() {
-    { $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq &&
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq "$@"; } \
-        >/dev/null 2>&1
-}
-
-chromium=${CHROMIUM_PATH:-$(command -v chromium || true)}
-if [ -z "$chromium" ]; then
-    apt_install chromium || skip "Chromium cannot be installed"
-    chromium=$(command -v chromium) || skip "Chromium cannot be installed"
-fi
-missing=()
-command -v em++ >/dev/null || missing+=(emscripten)
-[ -d /usr/share/nodejs/acorn ] || missing+=(node-acorn)
-command -v npm >/dev/null || missing+=(npm)
-if ((${#missing[@]})); then
-    apt_install "${missing[@]}" || skip "Emscripten cannot be installed (${missing[*]})"
-fi
+source scripts/install-packages.sh
+packages=(emscripten node-acorn npm)
+[ -n "${CHROMIUM_PATH:-}" ] || packages+=(chromium)
+install_packages "${packages[@]}" || skip "cannot install ${packages[*]} (apt's messages are above)"
+chromium=${CHROMIUM_PATH:-$(command -v chromium)} || skip "no chromium (install chromium)"
 
 site=build/web-test
 FAKECMD_STEP_MS=0 FAKECMD_WEB_OUT=$site scripts/build-web.sh || exit 1
