@@ -120,15 +120,17 @@ constexpr NamedKey kNamedKeys[] = {
     {KeyName::Break, false, Action::Break},
 };
 
-// A character that arrived as its glyph is typed whatever its code; with Alt, the keys of the
-// letter and digit rows sound the bell and the others do nothing.
+// Character 253 is ignored however it arrives, as a byte or as its glyph. Any other character
+// that arrived as its glyph is typed whatever its code; with Alt, the keys of the letter and
+// digit rows sound the bell and the others do nothing.
 Action CharacterAction(const Key& key) {
+    if (key.ch == kIgnoredCharacter) return Action::Ignore;
     if (key.glyph) return Action::Type;
     if (key.mods & platform::Alt)
         return IsLetterOrDigitRowKey(key.ch) ? Action::Bell : Action::Ignore;
     for (const ControlKey& control : kControlKeys)
         if (control.code == key.ch) return control.action;
-    return key.ch == kIgnoredCharacter ? Action::Ignore : Action::Type;
+    return Action::Type;
 }
 
 // The function keys sound the bell with a modifier only; Alt with any other key does nothing,

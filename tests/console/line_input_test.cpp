@@ -7,6 +7,7 @@
 #include "console/failure.h"
 #include "console/program_end.h"
 #include "fake_host.h"
+#include "platform/key_decoder.h"
 
 namespace console {
 namespace {
@@ -108,6 +109,14 @@ std::vector<Key> Chars(std::string_view s) {
     for (char c : s) keys.push_back(Ch(c));
     return keys;
 }
+// The keys a terminal's bytes make.
+std::vector<Key> Decoded(std::string_view bytes) {
+    platform::KeyDecoder decoder;
+    decoder.feed(bytes);
+    std::vector<Key> keys;
+    while (auto key = decoder.next()) keys.push_back(*key);
+    return keys;
+}
 std::vector<Key> Then(std::vector<Key> a, const std::vector<Key>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -154,7 +163,10 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"f1_ignored", Then(Chars("di"), {Key::function(1), Ch('r')}), "dir"},
         EditCase{"control_glyphs", Chars("\x01\x04\x0f\x10\x11\x13\x16\x1a"),
                  "\x01\x04\x0f\x10\x11\x13\x16\x1a"},
-        EditCase{"char_253_ignored", Then(Chars("d\xfdi"), {Ch('r')}), "dir"}),
+        EditCase{"char_253_ignored", Then(Chars("d\xfdi"), {Ch('r')}), "dir"},
+        EditCase{"char_253_as_utf8_ignored", Decoded("d\xc2\xb2ir"), "dir"},
+        EditCase{"chars_252_254_typed", Chars("\xfc\xfe"), "\xfc\xfe"},
+        EditCase{"chars_252_254_as_utf8_typed", Decoded("\xe2\x81\xbf\xe2\x96\xa0"), "\xfc\xfe"}),
     [](const ::testing::TestParamInfo<EditCase>& param) { return std::string(param.param.name); });
 
 TEST_F(LineInputTest, WordMoves) {
@@ -332,7 +344,7 @@ TEST_F(LineInputTest, BreakGoesAfterTheWholeText) {
 // code; only the control bytes themselves act.
 TEST_F(LineInputTest, GlyphKeysAreTypedWhateverTheirCode) {
     host.typedAhead = false;
-    const std::string codes = {3, 13, 27, 11, 7, 8, 9, 10, 21, 28, 29, 20, '\xfd'};
+    const std::string codes = {3, 13, 27, 11, 7, 8, 9, 10, 21, 28, 29, 20, '\xfe'};
     for (char code : codes) host.keys.push_back(Key::glyphOf(static_cast<std::uint8_t>(code)));
     host.type("\r");
     EXPECT_EQ(inputString(), codes);
