@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/session.h"
-#include "platform/renderer.h"
+#include "terminal/renderer.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/session.h"
-#include "platform/renderer.h"
+#include "terminal/renderer.h"
 
 namespace bench {
 

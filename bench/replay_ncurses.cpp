@@ -11,7 +11,7 @@
 #include <string>
 
 #include "bench/replay.h"
-#include "platform/glyphs.h"
+#include "terminal/glyphs.h"
 
 namespace bench {
 namespace {

@@ -1,8 +1,8 @@
 #include <string_view>
 
 #include "bench/replay.h"
-#include "platform/renderer.h"
-#include "platform/sequences.h"
+#include "terminal/renderer.h"
+#include "terminal/sequences.h"
 
 namespace bench {
 namespace {

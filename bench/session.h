@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/frame.h"
-#include "platform/keys.h"
+#include "terminal/frame.h"
+#include "terminal/keys.h"
 
 namespace bench {
 

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "console/failure.h"
+#include "console/files.h"
 #include "console/messages.h"
-#include "platform/control_codes.h"
-#include "platform/files.h"
+#include "terminal/control_codes.h"
 
 namespace console {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/control_codes.h"
+#include "terminal/control_codes.h"
 
 namespace console {
 namespace {

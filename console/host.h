@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/frame.h"
-#include "platform/keys.h"
+#include "terminal/frame.h"
+#include "terminal/keys.h"
 
 namespace console {
 

@@ -9,8 +9,8 @@
 #include "console/failure.h"
 #include "console/messages.h"
 #include "console/program_end.h"
-#include "platform/control_codes.h"
-#include "platform/keys.h"
+#include "terminal/control_codes.h"
+#include "terminal/keys.h"
 
 namespace console {
 namespace {

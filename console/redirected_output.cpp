@@ -1,6 +1,6 @@
 #include "console/redirected_output.h"
 
-#include "platform/control_codes.h"
+#include "terminal/control_codes.h"
 
 namespace console {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "console/failure.h"
 #include "console/messages.h"
-#include "platform/control_codes.h"
+#include "terminal/control_codes.h"
 
 namespace console {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/printing.h"
-#include "platform/frame.h"
+#include "terminal/frame.h"
 
 namespace console {
 

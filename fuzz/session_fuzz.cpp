@@ -39,8 +39,8 @@
 #include "console/program_end.h"
 #include "console/text_screen.h"
 #include "fuzz/check.h"
-#include "platform/key_decoder.h"
 #include "prompt/prompt.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 

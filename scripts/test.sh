@@ -66,9 +66,9 @@ report_skipped() {
 jobs=$(($(nproc) < 8 ? $(nproc) : 8)) # a machine shared with others gets at most 8
 
 echo "== Build and tests"
-cmake -S . -B build/test -G Ninja -DFAKECMD_STEP_MS=0 -DFAKECMD_TESTS=ON
-cmake --build build/test -j "$jobs"
-ctest --test-dir build/test --output-on-failure -j "$jobs" | tee build/test/ctest.log
+cmake --preset test
+cmake --build --preset test -j "$jobs"
+ctest --preset test -j "$jobs" | tee build/test/ctest.log
 note_ctest_skips build/test/ctest.log
 
 echo "== The browser edition in headless Chromium"
@@ -80,18 +80,16 @@ fi
 echo "== The tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 # LeakSanitizer cannot run in a program traced with ptrace or left without free descriptors, as
 # some end-to-end tests do; and the program keeps what it allocates until it exits.
-cmake -S . -B build/test-asan -G Ninja -DFAKECMD_STEP_MS=0 -DFAKECMD_SANITIZE=ON -DFAKECMD_TESTS=ON
-cmake --build build/test-asan -j "$jobs"
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
 # The sanitizers' runtime reads /proc at start, so the runs without /proc are the plain build's.
-ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build/test-asan --output-on-failure -j "$jobs" \
-    -E WithoutProc | tee build/test-asan/ctest.log
+ctest --preset asan -j "$jobs" -E WithoutProc | tee build/test-asan/ctest.log
 note_ctest_skips build/test-asan/ctest.log
 
 run_fuzzers() {
     echo "== Fuzzers"
-    CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DFAKECMD_STEP_MS=0 -DFAKECMD_FUZZ=ON \
-        -DFAKECMD_TESTS=OFF
-    cmake --build build/fuzz -j "$jobs"
+    cmake --preset fuzz
+    cmake --build --preset fuzz -j "$jobs"
     # The paths are absolute because session_fuzz runs each input in a directory of its own.
     shopt -s nullglob
     local out="$PWD/build/fuzz/out" fuzzer name

@@ -8,7 +8,7 @@ import { fileURLToPath } from 'node:url';
 import { serve } from './static_server.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const require = createRequire(path.join(here, '../../web/package.json'));
+const require = createRequire(path.join(here, '../../hosts/web/package.json'));
 const puppeteer = require('puppeteer-core');
 
 export const kRows = 25;

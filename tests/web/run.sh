@@ -22,6 +22,6 @@ install_packages "${packages[@]}" || skip "cannot install ${packages[*]} (apt's 
 chromium=${CHROMIUM_PATH:-$(command -v chromium)} || skip "no chromium (install chromium)"
 
 site=build/web-test
-FAKECMD_STEP_MS=0 FAKECMD_WEB_OUT=$site scripts/build-web.sh || exit 1
+{ cmake --preset web-test >/dev/null && cmake --build --preset web-test; } || exit 1
 CHROMIUM_PATH=$chromium FAKECMD_WEB_SITE=$PWD/$site \
     node --test tests/web/browser_test.mjs

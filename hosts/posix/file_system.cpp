@@ -1,0 +1,23 @@
+#include "hosts/posix/file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace platform {
+
+std::uint64_t MountId(int dirfd, const char* path, int flags) {
+#if defined(STATX_MNT_ID)
+    struct statx file;
+    if (::statx(dirfd, path, flags, STATX_MNT_ID, &file) == 0 && (file.stx_mask & STATX_MNT_ID))
+        return file.stx_mnt_id;
+#else
+    (void)dirfd, (void)path, (void)flags;
+#endif
+    return 0;
+}
+
+bool ReopensThroughProc() {
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+// The terminal keyboard: reads the bytes of a terminal in raw mode, decodes them into PC keys
+// and keeps the keys in a queue, as the PC's keyboard buffer does. The queue is bounded: bytes
+// are read from the terminal only as it has room, and the kernel's input queue and flow control
+// hold the rest, so memory stays flat under any paste.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "terminal/key_decoder.h"
+#include "terminal/key_queue.h"
+#include "terminal/keys.h"
+
+namespace platform {
+
+class Keyboard {
+  public:
+    // About this many keys are read ahead of the reader at most.
+    static constexpr std::size_t kReadAhead = 256;
+
+    // `fd` is already in raw mode; the keyboard neither owns nor closes it. `keys` are the key
+    // strings of the terminal's terminfo entry, added to the decoder's built-in tables.
+    explicit Keyboard(int fd, std::vector<TerminfoKey> keys = {});
+
+    // Blocks for one key; nothing when the terminal is gone (end of input, EIO, hang-up).
+    std::optional<Key> read();
+
+    // Never blocks: reads whatever bytes are there and says whether a complete key is queued.
+    bool keyWaiting();
+
+    // Forgets every key typed ahead: the kernel's input queue, the decoder's bytes, the queue.
+    // A Ctrl+Break read from the terminal empties the queue of the keys typed before it; one that
+    // waits in the kernel behind a full queue is read, and does so, once the keys before it have
+    // made room.
+    void discardTypedAhead();
+
+    // Called when a wait is interrupted by a signal, so that the owner can repaint after
+    // SIGWINCH or SIGCONT; then the wait goes on.
+    void setInterruptHandler(std::function<void()> handler);
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    enum class Poll { Ready, Nothing, Interrupted, Gone };
+
+    void takeAvailableInput();
+    void waitForKeys();
+    Poll pollInput(int timeoutMs, bool reportInterrupt);
+    bool readAvailable();
+    std::size_t readSize() const;
+
+    int fd_;
+    KeyDecoder decoder_;
+    KeyQueue queue_;
+    std::function<void()> onInterrupt_;
+    Clock::time_point lastByte_{};
+    bool gone_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,126 @@
+#include "hosts/posix/restore.h"
+
+#include <termios.h>
+
+#include <atomic>
+#include <string>
+
+#include "hosts/posix/bounded_write.h"
+#include "terminal/sequences.h"
+
+namespace platform {
+namespace {
+
+// Raw mode: every byte reaches the program at once, unchanged, and nothing is echoed.
+termios RawFrom(termios modes) {
+    // No break to SIGINT, no parity marks or stripping, no CR/NL translation, no flow control.
+    modes.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                            ICRNL | IXON | IXOFF);
+    modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // the renderer's bytes go out as they are
+    // No echo, no line editing, no signals from keys, no literal-next.
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    modes.c_cflag |= CS8;
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    return modes;
+}
+
+// What the ends need, in plain static storage so that a signal handler can reach it. Written
+// once, before the signal handlers are installed, and never changed afterwards.
+struct SavedTerminal {
+    static constexpr int kMaxFds = 2;  // the keyboard's and the screen's
+    int fds[kMaxFds] = {-1, -1};
+    termios found[kMaxFds] = {};
+    termios raw[kMaxFds] = {};
+    int count = 0;
+    int screen = -1;
+    // Into strings built once and kept for the whole run, whatever their length.
+    const char* enter = nullptr;
+    std::size_t enterLength = 0;
+    const char* leave = nullptr;  // CAN, then the leave sequence
+    std::size_t leaveLength = 0;
+};
+SavedTerminal saved;
+// The sequences the record points into; the normal exit uses the leave without the CAN.
+std::string enterBytes;
+std::string signalLeaveBytes;
+std::string leaveBytes;
+
+std::atomic<bool> leaving = false;
+static_assert(std::atomic<bool>::is_always_lock_free, "read by signal handlers");
+
+void SaveModes(std::initializer_list<int> fds) {
+    for (int fd : fds) {
+        if (fd < 0 || saved.count == SavedTerminal::kMaxFds) continue;
+        bool repeat = false;
+        for (int i = 0; i < saved.count; ++i) repeat = repeat || saved.fds[i] == fd;
+        termios modes = {};
+        if (repeat || tcgetattr(fd, &modes) != 0) continue;
+        saved.fds[saved.count] = fd;
+        saved.found[saved.count] = modes;
+        saved.raw[saved.count] = RawFrom(modes);
+        ++saved.count;
+    }
+}
+
+void PutModesBack(int when) {
+    for (int i = saved.count - 1; i >= 0; --i) tcsetattr(saved.fds[i], when, &saved.found[i]);
+}
+
+// CUP with its defaults left out: a row or column of 1 needs no digits.
+std::string CursorTo(int row, int col) {
+    std::string bytes(seq::kCsi);
+    if (row > 1) bytes += std::to_string(row);
+    if (col > 1) bytes += ';' + std::to_string(col);
+    return bytes + seq::kCupFinal;
+}
+
+}  // namespace
+
+void RecordTerminal(std::initializer_list<int> fds, int screenFd, const Capabilities& caps) {
+    SaveModes(fds);
+    saved.screen = screenFd;
+    enterBytes = EnterSequence(caps);
+    leaveBytes = LeaveSequence(caps);
+    signalLeaveBytes = SignalLeaveSequence(caps);
+    saved.enter = enterBytes.data();
+    saved.enterLength = enterBytes.size();
+    saved.leave = signalLeaveBytes.data();
+    saved.leaveLength = signalLeaveBytes.size();
+}
+
+void EnterTerminal() {
+    for (int i = 0; i < saved.count; ++i) tcsetattr(saved.fds[i], TCSAFLUSH, &saved.raw[i]);
+    if (saved.screen >= 0) WriteAll(saved.screen, saved.enter, saved.enterLength);
+}
+
+void PutBackTerminal(int row, int col) {
+    MarkLeaving();
+    if (saved.screen >= 0) {
+        const std::string bytes = CursorTo(row, col) + leaveBytes;
+        WriteAll(saved.screen, bytes.data(), bytes.size());
+    }
+    PutModesBack(TCSADRAIN);
+}
+
+void MarkLeaving() {
+    leaving = true;
+}
+
+bool Leaving() {
+    return leaving;
+}
+
+void PutBackTerminalFromSignal() {
+    PutModesBack(TCSANOW);
+    if (saved.screen >= 0) WriteWithin(saved.screen, saved.leave, saved.leaveLength);
+}
+
+void RetakeTerminalFromSignal() {
+    if (Leaving()) return;
+    for (int i = 0; i < saved.count; ++i) tcsetattr(saved.fds[i], TCSANOW, &saved.raw[i]);
+    if (saved.screen >= 0) WriteAll(saved.screen, saved.enter, saved.enterLength);
+}
+
+}  // namespace platform

@@ -1,0 +1,83 @@
+#include "hosts/posix/terminal.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "hosts/posix/bounded_write.h"
+#include "hosts/posix/process_capabilities.h"
+#include "hosts/posix/restore.h"
+#include "hosts/posix/retry.h"
+#include "hosts/posix/signals.h"
+#include "hosts/posix/standard_streams.h"
+
+namespace platform {
+namespace {
+
+constexpr int kExitTerminalUnusable = 2;
+
+// The controlling terminal, at a descriptor above the standard streams' even if one of them
+// was closed: the terminal must never pass for a redirected stream.
+int OpenControllingTerminal() {
+    const int fd =
+        RetryOnInterrupt([] { return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); });
+    if (fd < 0 || fd > STDERR_FILENO) return fd;
+    const int above = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    ::close(fd);
+    return above;
+}
+
+}  // namespace
+
+Terminal::Terminal()
+    : inputIsTerminal_(isatty(STDIN_FILENO) == 1),
+      outputIsTerminal_(isatty(STDOUT_FILENO) == 1),
+      capabilities_(ReadCapabilities()) {
+    screenFd_ = outputIsTerminal_ ? STDOUT_FILENO : OpenControllingTerminal();
+    if (inputIsTerminal_) keyboardFd_ = STDIN_FILENO;
+}
+
+std::optional<TerminalSize> Terminal::size() const {
+    winsize ws = {};
+    if (screenFd_ < 0 || ioctl(screenFd_, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 ||
+        ws.ws_col == 0) {
+        return std::nullopt;
+    }
+    return TerminalSize{ws.ws_row, ws.ws_col};
+}
+
+RendererOptions Terminal::rendererOptions() const {
+    return RendererOptionsFor(capabilities_);
+}
+
+void Terminal::requireCursorAddressing() const {
+    if (screenFd_ < 0 || capabilities_.addressesCursor) return;
+    const char* term = std::getenv("TERM");
+    WriteErrorLine(std::string("fakecmd: the terminal (TERM=") + (term ? term : "") +
+                   ") cannot place its cursor; the screen needs one that can");
+    std::exit(kExitTerminalUnusable);
+}
+
+void Terminal::takeOver() {
+    RecordTerminal({keyboardFd_, screenFd_}, screenFd_, capabilities_);
+    InstallSignalHandlers();
+    EnterTerminal();
+}
+
+void Terminal::putBack(int row, int col) {
+    if (std::optional<TerminalSize> now = size()) {
+        row = std::clamp(row, 1, now->rows);
+        col = std::clamp(col, 1, now->cols);
+    }
+    PutBackTerminal(row, col);
+}
+
+void Terminal::write(std::string_view bytes) const {
+    if (screenFd_ >= 0) WriteAll(screenFd_, bytes.data(), bytes.size());
+}
+
+}  // namespace platform

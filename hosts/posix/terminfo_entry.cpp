@@ -1,0 +1,99 @@
+#include "hosts/posix/terminfo_entry.h"
+
+#include <unistd.h>
+
+#include <string_view>
+
+// term.h defines a macro for every capability name (lines, columns, bell, ...): it comes last,
+// and nothing of it leaves this file.
+#include <term.h>
+
+namespace platform {
+namespace {
+
+// The key strings the decoder takes from the entry, and the key each stands for. The shifted
+// and other modified forms are left to the built-in tables, which read the modifier parameter.
+struct KeyCapability {
+    const char* name;
+    Key key;
+};
+constexpr KeyCapability kKeyCapabilities[] = {
+    {"kich1", Key::named(KeyName::Insert)},
+    {"kdch1", Key::named(KeyName::Delete)},
+    {"khome", Key::named(KeyName::Home)},
+    {"kend", Key::named(KeyName::End)},
+    {"kcuu1", Key::named(KeyName::Up)},
+    {"kcud1", Key::named(KeyName::Down)},
+    {"kcuf1", Key::named(KeyName::Right)},
+    {"kcub1", Key::named(KeyName::Left)},
+    {"kpp", Key::named(KeyName::PageUp)},
+    {"knp", Key::named(KeyName::PageDown)},
+    {"kcbt", Key::named(KeyName::ShiftTab)},
+    {"kb2", Key::named(KeyName::Center)},
+    {"kf1", Key::function(1)},
+    {"kf2", Key::function(2)},
+    {"kf3", Key::function(3)},
+    {"kf4", Key::function(4)},
+    {"kf5", Key::function(5)},
+    {"kf6", Key::function(6)},
+    {"kf7", Key::function(7)},
+    {"kf8", Key::function(8)},
+    {"kf9", Key::function(9)},
+    {"kf10", Key::function(10)},
+    {"kf11", Key::function(11)},
+    {"kf12", Key::function(12)},
+};
+
+// 24-bit colour as a colour count: 2^24.
+constexpr int kDirectColours = 1 << 24;
+
+// A string capability; empty where absent, cancelled or not a string.
+std::string StringCapability(const char* name) {
+    const char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+    return value;
+}
+
+bool FlagCapability(const char* name) {
+    return tigetflag(name) > 0;
+}
+
+int NumberCapability(const char* name) {
+    const int value = tigetnum(name);
+    return value > 0 ? value : 0;
+}
+
+// The entry loaded by setupterm, read capability by capability.
+TerminfoEntry ReadCurrentEntry() {
+    TerminfoEntry entry;
+    entry.backgroundErase = FlagCapability("bce");
+    entry.addressesCursor = !StringCapability("cup").empty();
+    entry.colours = NumberCapability("colors");
+    entry.directColour = FlagCapability("RGB") || entry.colours >= kDirectColours;
+    entry.cursorColour = !StringCapability("Cs").empty() && !StringCapability("Cr").empty();
+    entry.keypadTransmit = StringCapability("smkx");
+    entry.keypadLocal = StringCapability("rmkx");
+    for (const KeyCapability& capability : kKeyCapabilities) {
+        std::string bytes = StringCapability(capability.name);
+        if (!bytes.empty()) entry.keys.push_back({std::move(bytes), capability.key});
+    }
+    return entry;
+}
+
+}  // namespace
+
+std::optional<TerminfoEntry> LoadTerminfoEntry(const std::string& name) {
+    // With an error return, setupterm reports a missing entry there instead of printing and
+    // exiting. The entry it loads is dropped again at once: the program keeps only the copy.
+    TERMINAL* const previous = cur_term;
+    int error = 0;
+    if (setupterm(name.c_str(), STDOUT_FILENO, &error) != 0) {  // 0 is OK in curses.h
+        set_curterm(previous);
+        return std::nullopt;
+    }
+    const TerminfoEntry entry = ReadCurrentEntry();
+    del_curterm(set_curterm(previous));
+    return entry;
+}
+
+}  // namespace platform

@@ -1,0 +1,21 @@
+// fakecmd in a web page: the same fake prompt and console services as the terminal program, on
+// the page's terminal and in the page's own file system.
+#include "console/console.h"
+#include "console/program_end.h"
+#include "console/text_screen.h"
+#include "hosts/web/web_host.h"
+#include "prompt/prompt.h"
+
+namespace {
+void RunPrompt() {
+    prompt::PromptLoop();
+}
+}  // namespace
+
+int main() {
+    web::WebHost host;
+    console::TextScreen screen(web::kCols, web::kRows);
+    console::Console theConsole{screen, host};
+    console::InstallConsole(&theConsole);
+    console::RunProgram(RunPrompt);
+}

@@ -1,0 +1,215 @@
+// The enter and leave sequences, played into libvterm: whatever the run changed (scroll region,
+// attributes, autowrap, cursor, keypad), the leave puts back, with the cursor where it stood,
+// also after a write cut short in the middle of a sequence.
+#include "hosts/posix/restore.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <string>
+
+namespace platform {
+namespace {
+
+constexpr int kRows = 25, kCols = 80;
+
+class Emulator {
+  public:
+    Emulator() : vt_(vterm_new(kRows, kCols)) {
+        vterm_set_utf8(vt_, 1);
+        vterm_output_set_callback(vt_, &Emulator::onOutput, this);
+        screen_ = vterm_obtain_screen(vt_);
+        vterm_screen_set_callbacks(screen_, &kCallbacks, this);
+        vterm_screen_reset(screen_, 1);
+    }
+    ~Emulator() { vterm_free(vt_); }
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+    std::string text() const {
+        std::string all;
+        for (int row = 0; row < kRows; ++row) {
+            std::string line;
+            for (int col = 0; col < kCols; ++col) line += glyph(row + 1, col + 1);
+            line.erase(line.find_last_not_of(' ') + 1);
+            all += line + "\n";
+        }
+        all.erase(all.find_last_not_of('\n') + 1);
+        return all;
+    }
+    char glyph(int row, int col) const {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
+        return cell.chars[0] == 0 ? ' ' : static_cast<char>(cell.chars[0]);
+    }
+    VTermPos cursor() const {
+        VTermPos pos{};
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+        return pos;
+    }
+    bool penIsPlain() const {
+        VTermState* state = vterm_obtain_state(vt_);
+        VTermValue bold{}, fg{}, bg{};
+        vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &bold);
+        vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &fg);
+        vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &bg);
+        return !bold.boolean && VTERM_COLOR_IS_DEFAULT_FG(&fg.color) &&
+               VTERM_COLOR_IS_DEFAULT_BG(&bg.color);
+    }
+    // What the terminal sends for a key now.
+    std::string keyBytes(VTermKey key) {
+        sent_.clear();
+        vterm_keyboard_key(vt_, key, VTERM_MOD_NONE);
+        return sent_;
+    }
+
+    bool cursorVisible = true;
+    int cursorShape = VTERM_PROP_CURSORSHAPE_BLOCK;
+
+  private:
+    static void onOutput(const char* bytes, size_t length, void* user) {
+        static_cast<Emulator*>(user)->sent_.append(bytes, length);
+    }
+    static int onProp(VTermProp prop, VTermValue* value, void* user) {
+        auto* self = static_cast<Emulator*>(user);
+        if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible = value->boolean;
+        if (prop == VTERM_PROP_CURSORSHAPE) self->cursorShape = value->number;
+        return 1;
+    }
+    static constexpr VTermScreenCallbacks kCallbacks = {
+        .damage = nullptr,
+        .moverect = nullptr,
+        .movecursor = nullptr,
+        .settermprop = &Emulator::onProp,
+        .bell = nullptr,
+        .resize = nullptr,
+        .sb_pushline = nullptr,
+        .sb_popline = nullptr,
+    };
+
+    VTerm* vt_;
+    VTermScreen* screen_;
+    std::string sent_;
+};
+
+// What a run does to the terminal after the enter sequence: a scroll region, colours, a hidden
+// cursor in another shape, and the cursor left at row 7, column 9.
+const std::string kDrawing = "\x1b[1;1HTOP\x1b[5;10r\x1b[1;33;44m\x1b[?25l\x1b[3 q\x1b[7;9H";
+
+struct RestoreCase {
+    const char* name;
+    Capabilities caps;
+};
+
+void PrintTo(const RestoreCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+Capabilities WithKeypad() {
+    Capabilities caps;
+    caps.keypadTransmit = "\x1b[?1h\x1b=";
+    caps.keypadLocal = "\x1b[?1l\x1b>";
+    return caps;
+}
+
+Capabilities LinuxConsole() {
+    Capabilities caps;
+    caps.linuxConsole = true;
+    return caps;
+}
+
+Capabilities WithCursorColour() {
+    Capabilities caps;
+    caps.cursorColour = true;
+    return caps;
+}
+
+const RestoreCase kCases[] = {
+    {"Defaults", Capabilities{}},
+    {"LinuxConsole", LinuxConsole()},
+    {"KeypadTransmit", WithKeypad()},
+    {"CursorColour", WithCursorColour()},
+};
+
+class Restore : public ::testing::TestWithParam<RestoreCase> {};
+
+TEST_P(Restore, LeaveUndoesWhatTheRunChangedAndKeepsTheCursor) {
+    const Capabilities& caps = GetParam().caps;
+    struct End {
+        const char* name;
+        std::string bytes;
+    };
+    // A signal may cut the last write short inside a sequence (here a cursor move).
+    const End ends[] = {{"normal", LeaveSequence(caps)},
+                        {"signal", "\x1b[12;" + SignalLeaveSequence(caps)}};
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.name);
+        Emulator vt;
+        vt.feed(EnterSequence(caps));
+        EXPECT_EQ(vt.text(), "") << "the enter sequence showed something";
+        if (!caps.keypadTransmit.empty()) {
+            EXPECT_EQ(vt.keyBytes(VTERM_KEY_UP), "\x1bOA") << "no keypad transmit mode";
+        }
+        vt.feed(kDrawing);
+        vt.feed(end.bytes);
+
+        EXPECT_EQ(vt.text(), "TOP") << "the leave sequence showed something";
+        EXPECT_EQ(vt.cursor().row, 6);
+        EXPECT_EQ(vt.cursor().col, 8);
+        EXPECT_TRUE(vt.cursorVisible);
+        if (!caps.linuxConsole) {  // libvterm does not know the Linux console's own shapes
+            EXPECT_EQ(vt.cursorShape, VTERM_PROP_CURSORSHAPE_BLOCK);
+        }
+        EXPECT_TRUE(vt.penIsPlain());
+        EXPECT_EQ(vt.keyBytes(VTERM_KEY_UP), "\x1b[A");
+        EXPECT_EQ(vt.keyBytes(VTERM_KEY_KP_1), "1");
+
+        vt.feed("\x1b[20;80HXY");  // autowrap on: Y goes to the next row
+        EXPECT_EQ(vt.glyph(21, 1), 'Y');
+        vt.feed("\x1b[25;1H\n");  // the whole screen scrolls: TOP leaves row 1
+        EXPECT_EQ(vt.glyph(1, 1), ' ');
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Restore, Restore, ::testing::ValuesIn(kCases),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+// The normal end: the cursor placed where the program left it, then the leave sequence.
+TEST(RestoreNormalEnd, LeavesTheCursorWhereTheProgramEnded) {
+    struct At {
+        int row, col;
+    };
+    for (const At at : {At{1, 1}, At{3, 1}, At{1, 7}, At{25, 80}}) {
+        SCOPED_TRACE(std::to_string(at.row) + "," + std::to_string(at.col));
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        RecordTerminal({}, fds[1], Capabilities{});
+        PutBackTerminal(at.row, at.col);
+        close(fds[1]);
+        std::string sent;
+        char buffer[256];
+        for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) sent.append(buffer, n);
+        close(fds[0]);
+        Emulator vt;
+        vt.feed(EnterSequence(Capabilities{}) + kDrawing + sent);
+        EXPECT_EQ(vt.cursor().row, at.row - 1);
+        EXPECT_EQ(vt.cursor().col, at.col - 1);
+        EXPECT_TRUE(vt.cursorVisible);
+        EXPECT_TRUE(vt.penIsPlain());
+    }
+}
+
+// Every mode the run sets has an undo; a set without one would stay after the end.
+TEST(RestoreModes, EveryChangeHasAnUndo) {
+    Capabilities caps = WithKeypad();
+    caps.cursorColour = true;
+    for (const ModeChange& change : ModeChangesFor(caps)) {
+        EXPECT_FALSE(change.undo.empty()) << change.name;
+    }
+}
+
+}  // namespace
+}  // namespace platform
