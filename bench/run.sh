@@ -4,9 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DFAKECMD_BENCH=ON -DFAKECMD_STEP_MS=0 -DFAKECMD_TESTS=OFF "$@" >/dev/null
-cmake --build build/bench
+cmake --preset bench "$@" >/dev/null
+cmake --build --preset bench
 
 bin=build/bench/bench
 section() { printf '\n==== %s ====\n' "$1"; }
