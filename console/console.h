@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/host.h"
+#include "console/pacer.h"
 #include "console/plain_output.h"
 #include "console/printing.h"
 #include "console/redirected_output.h"
@@ -20,6 +21,7 @@ struct Console {
     Host& host;
     RedirectedOutput output;  // printed text for a redirected standard output
     PlainOutput plain;
+    Pacer pacer{std::chrono::milliseconds(FAKECMD_STEP_MS)};  // the fake format's steps
 
     // Printed text goes to the standard output instead of the screen while it is redirected.
     bool redirected() const { return !host.outputIsConsole(); }

@@ -17,7 +17,7 @@ class Pacer {
     explicit Pacer(Clock::duration minimum, Now now = Clock::now, Sleep sleep = defaultSleep);
 
     bool paces() const { return minimum_ > Clock::duration::zero(); }
-    // Marks the end of a step, first sleeping until the minimum time since the previous mark
+    // Marks the start of a step, first sleeping until the minimum time since the previous mark
     // has passed.
     void step();
 

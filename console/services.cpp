@@ -5,7 +5,6 @@
 #include "console/console.h"
 #include "console/failure.h"
 #include "console/number_text.h"
-#include "console/pacer.h"
 
 namespace console {
 
@@ -41,9 +40,9 @@ namespace console {
 }
 
 void PaceStep() {
-    static Pacer pacer(std::chrono::milliseconds(FAKECMD_STEP_MS));
-    TheConsole().present();
-    if (pacer.paces()) pacer.step();
+    Console& console = TheConsole();
+    if (console.pacer.paces()) console.pacer.step();
+    console.present();
 }
 
 }  // namespace console

@@ -16,8 +16,9 @@ void PrintSingle(float value, PrintEnd end);
 void Locate(int row, int col);
 int CursorRow();
 
-// Lets a step of the fake format last at least the build's minimum step time; the screen is
-// brought up to date first.
+// Starts a step of the fake format: waits until the previous step has lasted the build's
+// minimum step time, then brings the screen up to date, so that what a step shows is on the
+// terminal before its file work and stays there at least that long.
 void PaceStep();
 
 }  // namespace console

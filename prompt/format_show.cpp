@@ -33,10 +33,11 @@ void FormatShow() {
             console::PrintSingle(head, PrintEnd::None);
             console::Locate(row, kCylinderColumn);
             console::PrintSingle(cylinder, PrintEnd::None);
-            DiskTouch(head);
             console::PaceStep();
+            DiskTouch(head);
         }
     }
+    console::PaceStep();  // the last counters stay up for a step's time too
     console::PrintString(Text(""), PrintEnd::NewLine);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "console/console.h"
@@ -20,6 +21,7 @@ class FakeHost : public Host {
     int bells = 0;
     int discards = 0;
     std::string output;
+    std::function<void()> onShow;  // called each time the screen is shown
 
     void type(std::string_view chars) {
         for (char c : chars) keys.push_back(platform::Key::character(static_cast<std::uint8_t>(c)));
@@ -30,6 +32,7 @@ class FakeHost : public Host {
 
     void show(platform::Frame& frame) override {
         ++shows;
+        if (onShow) onShow();
         bells += frame.bells;
         frame.bells = 0;
         frame.scrolls.clear();

@@ -1,7 +1,7 @@
 // The disk work of one fake format, seen through strace: every step pins JUNK.FIL without
 // following or opening it (O_PATH), checks it, opens that very inode for writing through
 // /proc/self/fd, then cuts, syncs and closes it; every fourth head writes one line end, and
-// nothing else is written.
+// nothing else is written. The warning reaches the terminal before the file is first touched.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -206,6 +206,17 @@ Trace ReadSteps(const std::vector<Call>& calls, const std::string& dir) {
     return trace;
 }
 
+// Whether some write carries `text` before the first open of JUNK.FIL; strace must log whole
+// strings (-s) for the text to be seen.
+bool WrittenBeforeFirstOpen(const std::vector<Call>& calls, std::string_view text) {
+    for (const Call& call : calls) {
+        if (call.name == "write" && call.args.find(text) != std::string::npos) return true;
+        const std::string path = call.path();
+        if (kOpens.count(call.name) != 0 && fs::path(path).filename() == "JUNK.FIL") return false;
+    }
+    return false;
+}
+
 std::string CounterRow(int head, int cylinder) {
     std::string row = "Head:     Cylinder:     ";
     const std::string h = " " + std::to_string(head) + " ";
@@ -231,9 +242,9 @@ class DiskTrace : public ::testing::Test {
 
 TEST_F(DiskTrace, EachStepPinsOpensCutsSyncsAndClosesJunkFileOnly) {
     {
-        Session s(Options{
-            .argv = {"strace", "-f", "-e", "trace=file,desc", "-o", log().string(), FAKECMD_BIN},
-            .cwd = work().string()});
+        Session s(Options{.argv = {"strace", "-f", "-s", "65536", "-e", "trace=file,desc", "-o",
+                                   log().string(), FAKECMD_BIN},
+                          .cwd = work().string()});
         ASSERT_TRUE(s.waitForText(1, "C:\\>", 20000)) << s.screenText();
         s.send("format\r");
         ASSERT_TRUE(s.waitUntil(
@@ -244,7 +255,9 @@ TEST_F(DiskTrace, EachStepPinsOpensCutsSyncsAndClosesJunkFileOnly) {
         ASSERT_EQ(PressKeyUntilExit(s), 0) << s.screenText();
     }
 
-    const Trace trace = ReadSteps(ReadTrace(log()), work().string());
+    const std::vector<Call> calls = ReadTrace(log());
+    EXPECT_TRUE(WrittenBeforeFirstOpen(calls, "WARNING, ALL DATA ON NON-REMOVEABLE DISK"));
+    const Trace trace = ReadSteps(calls, work().string());
     std::string faults;
     for (std::size_t i = 0; i < trace.faults.size() && i < 10; ++i)
         faults += trace.faults[i] + "\n";
