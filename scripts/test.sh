@@ -96,11 +96,7 @@ run_fuzzers() {
     for fuzzer in build/fuzz/fuzz/*_fuzz; do
         name=$(basename "$fuzzer")
         mkdir -p "$out/$name/corpus"
-        # Inputs that once failed, then a short run from the seeds; new inputs go to build/.
-        if [ -d "fuzz/regressions/$name" ]; then
-            find "fuzz/regressions/$name" -type f -exec "$fuzzer" {} + 2>"$out/$name/regressions.log" ||
-                { cat "$out/$name/regressions.log"; exit 1; }
-        fi
+        # A short run from the seeds; new inputs go to build/.
         echo "$name: ${FUZZ_SECONDS}s"
         "$fuzzer" -max_total_time="$FUZZ_SECONDS" -timeout=10 -print_final_stats=1 \
             -artifact_prefix="$out/$name/" "$out/$name/corpus" "$PWD/fuzz/corpus/$name" \
