@@ -1,4 +1,4 @@
-# Installing and packaging: the man page, the Debian package and the README's picture.
+# Installing and packaging: the man page and the Debian package.
 #
 #     cmake --install BUILD [--prefix DIR]     fakecmd and its man page (default prefix /usr/local)
 #     cd BUILD && cpack                        fakecmd_VERSION_ARCH.deb, installing under /usr
@@ -48,7 +48,3 @@ else()
       "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11), libtinfo6 (>= 6)")
 endif()
 include(CPack)
-
-if(FAKECMD_TESTS)
-  add_subdirectory(${CMAKE_SOURCE_DIR}/tools ${CMAKE_BINARY_DIR}/tools)
-endif()
