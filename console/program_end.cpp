@@ -114,10 +114,6 @@ void UserBreak() {
     throw ProgramEnd{EndCause::Break};
 }
 
-void EndProgram() {
-    throw ProgramEnd{EndCause::None};
-}
-
 void RunProgram(void (*body)()) {
     EndCause cause = EndCause::None;
     try {

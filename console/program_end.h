@@ -8,7 +8,7 @@ namespace console {
 
 enum class EndCause { None, Error, Break };
 
-// Thrown by UserBreak and EndProgram: unwinds to RunProgram, which runs the exit.
+// Thrown by UserBreak: unwinds to RunProgram, which runs the exit.
 struct ProgramEnd {
     EndCause cause;
 };
@@ -19,8 +19,6 @@ std::string ReportAddress(const void* callSite);
 
 // Writes "*Break*" after the typed text and ends the program.
 [[noreturn]] void UserBreak();
-// The normal end, with nothing written and no wait.
-[[noreturn]] void EndProgram();
 
 // Runs `body` (the fake prompt) and ends the process by the exit sequence, whatever way the
 // body ends: a run-time error is reported first, and so is a lack of memory anywhere, the

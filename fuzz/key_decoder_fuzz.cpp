@@ -31,7 +31,7 @@ const std::vector<TerminfoKey> kTerminfoKeys = {
 };
 
 void CheckWellFormed(const Key& key) {
-    FUZZ_CHECK(key.name <= KeyName::Other);
+    FUZZ_CHECK(key.name <= KeyName::Enter);
     FUZZ_CHECK((key.mods & ~(platform::Shift | platform::Alt | platform::Ctrl)) == 0);
     FUZZ_CHECK(!key.glyph || key.name == KeyName::Char);
     if (key.name == KeyName::Function) {

@@ -83,7 +83,7 @@ void ReadConsoleKeys(std::string_view in, std::deque<Key>& keys) {
             for (int i = 0; i <= code; ++i) keys.push_back(Key::character(ch));
         } else if (name == static_cast<int>(KeyName::Function)) {
             keys.push_back(Key::function(code % 12 + 1, mods));
-        } else if (name == 0 || name > static_cast<int>(KeyName::Other)) {
+        } else if (name == 0 || name > static_cast<int>(KeyName::Enter)) {
             keys.push_back(Key::character(code, mods));
         } else {
             keys.push_back(Key::named(static_cast<KeyName>(name), mods));

@@ -23,7 +23,6 @@ enum class KeyName : std::uint8_t {
     ShiftTab,
     Break,  // Ctrl+Break
     Enter,  // Ctrl+Enter arrives as this with Ctrl set; a plain Enter is Char 13
-    Other,  // a key the PC has no use for (decoded, then ignored)
 };
 
 enum Modifier : std::uint8_t { Shift = 1, Alt = 2, Ctrl = 4 };

@@ -366,7 +366,7 @@ TEST(KeyDecoderTest, RandomBytesNeverGiveMoreKeysThanBytes) {
         KeyDecoder decoder;
         std::size_t keys = 0;
         auto count = [&](const std::optional<Key>& key) {
-            EXPECT_LE(int(key->name), int(KeyName::Other));
+            EXPECT_LE(int(key->name), int(KeyName::Enter));
             if (key->name == KeyName::Function) {
                 EXPECT_GE(key->fn, 1);
                 EXPECT_LE(key->fn, 12);
