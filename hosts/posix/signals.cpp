@@ -1,5 +1,7 @@
 #include "hosts/posix/signals.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +9,7 @@
 
 #include "console/files.h"
 #include "hosts/posix/restore.h"
+#include "hosts/posix/signal_actions.h"
 #include "hosts/posix/standard_streams.h"
 
 namespace platform {
@@ -16,8 +19,7 @@ volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t continued = 0;
 
 enum class Handling {
-    End,       // from outside: put everything back, then die by it
-    Fault,     // raised by the program's own fault: the same, and the default comes back at once
+    End,       // from outside, or the program's own fault: put everything back, then die by it
     Stop,      // SIGTSTP: put the terminal back, stop; the continue takes it over again
     Continue,  // SIGCONT
     Resize,    // SIGWINCH
@@ -30,8 +32,8 @@ struct SignalRule {
 };
 
 // Every signal whose default would end the process, or that the program acts on. The real-time
-// signals, all ending the process by default, follow the table (their numbers are known only at
-// run time). SIGKILL and SIGSTOP cannot be caught; SIGCHLD and SIGURG do nothing by default;
+// signals, all ending the process by default, follow the table: 32 to 64, the C library's own
+// two included. SIGKILL and SIGSTOP cannot be caught; SIGCHLD and SIGURG do nothing by default;
 // SIGTTIN and SIGTTOU keep their default stop.
 constexpr SignalRule kSignalRules[] = {
     {SIGHUP, Handling::End},
@@ -47,13 +49,15 @@ constexpr SignalRule kSignalRules[] = {
     {SIGPWR, Handling::End},
     {SIGSTKFLT, Handling::End},
     {SIGXCPU, Handling::End},
-    {SIGSEGV, Handling::Fault},
-    {SIGBUS, Handling::Fault},
-    {SIGFPE, Handling::Fault},
-    {SIGILL, Handling::Fault},
-    {SIGABRT, Handling::Fault},
-    {SIGSYS, Handling::Fault},
-    {SIGTRAP, Handling::Fault},
+    // The program's own faults. Blocked in every handler, one that strikes there meets its
+    // default at once.
+    {SIGSEGV, Handling::End},
+    {SIGBUS, Handling::End},
+    {SIGFPE, Handling::End},
+    {SIGILL, Handling::End},
+    {SIGABRT, Handling::End},
+    {SIGSYS, Handling::End},
+    {SIGTRAP, Handling::End},
     {SIGTSTP, Handling::Stop},
     {SIGCONT, Handling::Continue},
     {SIGWINCH, Handling::Resize},
@@ -63,20 +67,40 @@ constexpr SignalRule kSignalRules[] = {
     {SIGPIPE, Handling::Ignore},
 };
 
+// Whether the kernel hands core dumps to a program (a core_pattern of "|..."); else it writes
+// them as files, in the current directory unless the pattern names another, where a file of
+// the user's could be overwritten. Read once at start: an end must not depend on /proc.
+bool coresGoToAProgram = false;
+
+bool ReadCoresGoToAProgram() {
+    const int fd = ::open("/proc/sys/kernel/core_pattern", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char first = 0;
+    const bool piped = ::read(fd, &first, 1) == 1 && first == '|';
+    ::close(fd);
+    return piped;
+}
+
+// No file but JUNK.FIL may appear, not even a core dump of the end's own signal, nor of a fault
+// in the handler itself; a core handed to a program stays possible.
+void KeepCoresOutOfTheDirectory() {
+    if (coresGoToAProgram) return;
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+}
+
+// Every end runs with every other signal held back, so that a second end waits until the
+// first has put the terminal back; the one that ends the process is let through last.
 [[noreturn]] void DieBy(int sig) {
+    SetSignalMask(kEverySignal);
+    KeepCoresOutOfTheDirectory();
     MarkLeaving();
     PutBackTerminalFromSignal();
     FlushOutputFromSignal();
     CloseOpenFilesFromSignal();
-    struct sigaction dfl = {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    sigaction(sig, &dfl, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, sig);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(sig);
+    SetSignalAction(sig, SIG_DFL, kEverySignal);
+    SetSignalMask(kEverySignal & ~SignalBit(sig));
+    RaiseSignal(sig);
     _exit(128 + sig);  // not reached: every signal here ends the process by default
 }
 
@@ -84,21 +108,20 @@ void OnEnd(int sig) {
     DieBy(sig);
 }
 
+// In an orphaned process group (a session leader: started by setsid, by a terminal emulator,
+// by tmux) the kernel drops the stop, so the raise returns at once; either way the program
+// runs on from here and takes the terminal back.
 void OnStop(int) {
     if (Leaving()) return;
     const int savedErrno = errno;
     PutBackTerminalFromSignal();
-    struct sigaction dfl = {}, own = {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    sigaction(SIGTSTP, &dfl, &own);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(SIGTSTP);  // stops here; the continue handler runs first when it goes on
-    sigprocmask(SIG_BLOCK, &set, nullptr);
-    sigaction(SIGTSTP, &own, nullptr);
+    SetSignalAction(SIGTSTP, SIG_DFL, kEverySignal);
+    const SignalSet mask = SetSignalMask(BlockedSignals() & ~SignalBit(SIGTSTP));
+    RaiseSignal(SIGTSTP);  // stops here, unless the kernel drops it
+    SetSignalMask(mask);
+    SetSignalAction(SIGTSTP, OnStop, kEverySignal);
+    RetakeTerminalFromSignal();
+    continued = 1;
     errno = savedErrno;
 }
 
@@ -114,51 +137,40 @@ void OnResize(int) {
     resized = 1;
 }
 
-// How each kind of handling is installed. An end blocks every other signal while it puts
-// things back, so that a second end cannot cut the first short; a fault may strike again in
-// its own handler and then meets the default.
+// How each kind of handling is installed. Every handler runs with all signals blocked.
 struct Installation {
     void (*handler)(int);
     int flags;
-    bool blockAll;
 };
 
 Installation InstallationOf(Handling handling) {
     switch (handling) {
         case Handling::End:
-            return {OnEnd, 0, true};
-        case Handling::Fault:
-            return {OnEnd, static_cast<int>(SA_RESETHAND | SA_NODEFER), false};
+            return {OnEnd, 0};
         case Handling::Stop:
-            return {OnStop, 0, false};
+            return {OnStop, 0};
         case Handling::Continue:
-            return {OnContinue, SA_RESTART, false};
+            return {OnContinue, SA_RESTART};
         case Handling::Resize:
-            return {OnResize, 0, false};
+            return {OnResize, 0};
         case Handling::Ignore:
-            return {SIG_IGN, 0, false};
+            return {SIG_IGN, 0};
     }
-    return {SIG_DFL, 0, false};
+    return {SIG_DFL, 0};
 }
 
 void InstallSignalHandler(int sig, Handling handling) {
     const Installation how = InstallationOf(handling);
-    struct sigaction action = {};
-    action.sa_handler = how.handler;
-    action.sa_flags = how.flags;
-    if (how.blockAll) {
-        sigfillset(&action.sa_mask);
-    } else {
-        sigemptyset(&action.sa_mask);
-    }
-    sigaction(sig, &action, nullptr);
+    SetSignalAction(sig, how.handler, kEverySignal, how.flags);
 }
 
 }  // namespace
 
 void InstallSignalHandlers() {
+    coresGoToAProgram = ReadCoresGoToAProgram();
     for (const SignalRule& rule : kSignalRules) InstallSignalHandler(rule.signal, rule.handling);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) InstallSignalHandler(sig, Handling::End);
+    for (int sig = kFirstRealTimeSignal; sig <= kLastSignal; ++sig)
+        InstallSignalHandler(sig, Handling::End);
 }
 
 bool TakeResized() {

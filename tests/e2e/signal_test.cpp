@@ -188,6 +188,7 @@ void populate(const std::string& dir) {
     fs::create_directory(fs::path(dir) / "sub");
     writeFile(fs::path(dir) / "sub" / "JUNK.FIL", "in a subdirectory");
     fs::create_symlink("notes.txt", fs::path(dir) / "link");
+    writeFile(fs::path(dir) / "core", "notes named as the kernel names a core dump\n");
 }
 
 // "" when JUNK.FIL is absent, empty or holds one line end, else what it is.
@@ -219,9 +220,13 @@ std::string formatEnded(const Session& s) {
 class SignalTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        // Fatal signals must not litter the directory, or the disk, with core files.
-        rlimit none{0, 0};
-        setrlimit(RLIMIT_CORE, &none);
+        // Core dumps on, as many users have them: an end by a signal whose default dumps core
+        // must still leave no file but JUNK.FIL, whatever the kernel's core_pattern.
+        rlimit all{RLIM_INFINITY, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_CORE, &all) != 0 && getrlimit(RLIMIT_CORE, &all) == 0) {
+            all.rlim_cur = all.rlim_max;
+            setrlimit(RLIMIT_CORE, &all);
+        }
     }
 
     // The checks of every end by sig: status, terminal, output, descriptors and files.
@@ -332,6 +337,13 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"SysAtPrompt", SIGSYS, Place::Prompt},
                       EndCase{"TrapAtPrompt", SIGTRAP, Place::Prompt},
                       EndCase{"StkfltAtPrompt", SIGSTKFLT, Place::Prompt},
+                      EndCase{"BusAtPrompt", SIGBUS, Place::Prompt},
+                      EndCase{"FpeWhileFormatWrites", SIGFPE, Place::FormatWritten},
+                      EndCase{"IllAtPrompt", SIGILL, Place::Prompt},
+                      EndCase{"QuitInBreakWait", SIGQUIT, Place::BreakWait},
+                      // The two that the C library keeps for its threads.
+                      EndCase{"Signal32AtPrompt", 32, Place::Prompt},
+                      EndCase{"Signal33WhileFormatWrites", 33, Place::FormatWritten},
                       EndCase{"RtminAtPrompt", SIGRTMIN, Place::Prompt},
                       EndCase{"RtmaxWhileFormatWrites", SIGRTMAX, Place::FormatWritten}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
@@ -352,7 +364,6 @@ std::uint64_t signalMask(pid_t pid, const std::string& field) {
 bool endsTheProcessByDefault(int sig) {
     constexpr int kOthers[] = {SIGKILL,  SIGSTOP, SIGCHLD, SIGCONT, SIGURG,
                                SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU};
-    if (sig > SIGSYS && sig < SIGRTMIN) return false;  // kept by the C library for itself
     return std::find(std::begin(kOthers), std::end(kOthers), sig) == std::end(kOthers);
 }
 
@@ -655,7 +666,78 @@ TEST_F(SignalTest, TermEndsItWhileTheTerminalTakesNoOutput) {
     EXPECT_TRUE(ended) << "still running 3 s after SIGTERM, waiting in "
                        << readFile("/proc/" + std::to_string(s.pid()) + "/wchan");
     EXPECT_EQ(s.termModes(), s.modesAtStart());
+    // Only now does the terminal read again, long after the end gave up waiting for it: what
+    // it reads must still end with the whole reset.
     EXPECT_EQ(s.waitExit(5000), 128 + SIGTERM);
+    EXPECT_EQ(resetProblem(s.output()), "");
+    EXPECT_TRUE(s.cursor().visible);
+}
+
+// Killed outright while its end waits for a terminal that takes nothing: the open file it
+// shares with the shell must keep its flags, or the shell's next read fails at once.
+TEST_F(SignalTest, KillDuringTheEndLeavesTheTerminalFlagsAsTheyWere) {
+    Session s;
+    const int flags = s.terminalStatusFlags();
+    ASSERT_EQ(flags & O_NONBLOCK, 0);
+    s.type("dir");
+    ASSERT_GT(fillTheOutputQueue(s.pid()), 0);
+    ASSERT_EQ(kill(s.pid(), SIGTERM), 0);
+    usleep(100000);
+    kill(s.pid(), SIGKILL);
+    s.waitExit(5000);
+    EXPECT_EQ(s.terminalStatusFlags(), flags);
+}
+
+// A second signal while the first end puts the terminal back must wait for it: each round sends
+// two, 50 microseconds apart, so that the second one lands inside the first one's end.
+TEST_F(SignalTest, TwoSignalsAtOnceLeaveTheTerminalPutBack) {
+    constexpr int kRounds = 15;
+    const struct {
+        const char* name;
+        int first, second;
+    } pairs[] = {
+        {"SEGV twice", SIGSEGV, SIGSEGV},
+        {"FPE twice", SIGFPE, SIGFPE},
+        {"TERM then SEGV", SIGTERM, SIGSEGV},
+    };
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(pair.name);
+        int unrestored = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            Session s;
+            s.type("dir");
+            kill(s.pid(), pair.first);
+            usleep(50);
+            kill(s.pid(), pair.second);
+            const int status = s.waitExit(5000);
+            EXPECT_TRUE(status == 128 + pair.first || status == 128 + pair.second) << status;
+            if (s.termModes() != s.modesAtStart() || !restoreProblem(s.output()).empty())
+                ++unrestored;
+        }
+        EXPECT_EQ(unrestored, 0) << "of " << kRounds << " rounds left the terminal unrestored";
+    }
+}
+
+// Started as a session leader (by setsid, a terminal emulator, tmux), the program's process
+// group is orphaned and the kernel drops a stop: the program must go on as it was, keys and
+// all, not in a terminal it has put back.
+TEST_F(SignalTest, AStopThatCannotStopGoesOnAsBefore) {
+    Session s;
+    s.type("abc");
+    ASSERT_EQ(kill(s.pid(), SIGTSTP), 0);
+    s.settle(200);
+    ASSERT_TRUE(s.running());
+    EXPECT_NE(s.termModes(), s.modesAtStart()) << "raw mode is not back";
+    EXPECT_EQ(s.row(1), "C:\\>abc");
+    s.type("\r");
+    EXPECT_TRUE(s.waitForText(0, "Bad command or file name", 5000)) << s.screenText();
+    s.key("Ctrl+c");
+    ASSERT_TRUE(s.waitForText(0, "Hit any key to return to system", 5000)) << s.screenText();
+    EXPECT_NE(s.screenText().find("C:\\>*Break*"), std::string::npos) << s.screenText();
+    s.type("x");
+    EXPECT_EQ(s.waitExit(5000), 0);
+    EXPECT_EQ(s.termModes(), s.modesAtStart());
+    EXPECT_EQ(restoreProblem(s.output()), "");
 }
 
 // Waits until the program is blocked writing to its terminal, which nobody reads.
