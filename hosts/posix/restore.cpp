@@ -68,12 +68,30 @@ void PutModesBack(int when) {
     for (int i = saved.count - 1; i >= 0; --i) tcsetattr(saved.fds[i], when, &saved.found[i]);
 }
 
-// CUP with its defaults left out: a row or column of 1 needs no digits.
-std::string CursorTo(int row, int col) {
-    std::string bytes(seq::kCsi);
-    if (row > 1) bytes += std::to_string(row);
-    if (col > 1) bytes += ';' + std::to_string(col);
-    return bytes + seq::kCupFinal;
+// Room for CUP with two numbers of an int each.
+constexpr std::size_t kCursorToRoom = 32;
+
+// Writes the decimal digits of `n` (> 0) at `at`; the end comes back.
+char* PutNumber(char* at, int n) {
+    char digits[12];
+    int count = 0;
+    for (; n > 0; n /= 10) digits[count++] = static_cast<char>('0' + n % 10);
+    while (count > 0) *at++ = digits[--count];
+    return at;
+}
+
+// CUP with its defaults left out (a row or column of 1 needs no digits), built in place: the
+// end of the program needs no memory it does not already hold. The length comes back.
+std::size_t CursorTo(int row, int col, char (&bytes)[kCursorToRoom]) {
+    char* at = bytes;
+    for (char c : seq::kCsi) *at++ = c;
+    if (row > 1) at = PutNumber(at, row);
+    if (col > 1) {
+        *at++ = ';';
+        at = PutNumber(at, col);
+    }
+    *at++ = seq::kCupFinal;
+    return static_cast<std::size_t>(at - bytes);
 }
 
 }  // namespace
@@ -98,8 +116,9 @@ void EnterTerminal() {
 void PutBackTerminal(int row, int col) {
     MarkLeaving();
     if (saved.screen >= 0) {
-        const std::string bytes = CursorTo(row, col) + leaveBytes;
-        WriteAll(saved.screen, bytes.data(), bytes.size());
+        char cursorTo[kCursorToRoom];
+        WriteAll(saved.screen, cursorTo, CursorTo(row, col, cursorTo));
+        WriteAll(saved.screen, leaveBytes.data(), leaveBytes.size());
     }
     PutModesBack(TCSADRAIN);
 }
@@ -112,9 +131,13 @@ bool Leaving() {
     return leaving;
 }
 
+// What a stalled reader has not taken yet is discarded first, so that the reset is what it
+// reads next however long it stalls, and it has room to go at once.
 void PutBackTerminalFromSignal() {
     PutModesBack(TCSANOW);
-    if (saved.screen >= 0) WriteWithin(saved.screen, saved.leave, saved.leaveLength);
+    if (saved.screen < 0) return;
+    tcflush(saved.screen, TCOFLUSH);
+    WriteWithin(saved.screen, saved.leave, saved.leaveLength);
 }
 
 void RetakeTerminalFromSignal() {

@@ -763,4 +763,8 @@ std::string Session::termModes() const {
     return modesText(slave_);
 }
 
+int Session::terminalStatusFlags() const {
+    return fcntl(slave_, F_GETFL);
+}
+
 }  // namespace e2e

@@ -133,6 +133,9 @@ class Session {
     // The pty's termios in the format of `stty -g`, now and before the program started.
     std::string termModes() const;
     const std::string& modesAtStart() const { return modesAtStart_; }
+    // The file status flags (O_NONBLOCK, ...) of the terminal's open file, which the program
+    // shares with the session as it would with a shell.
+    int terminalStatusFlags() const;
 
     pid_t pid() const { return pid_; }
     const std::string& dir() const { return dir_; }
