@@ -84,8 +84,11 @@ Capabilities CapabilitiesFor(const Environment& env, const std::optional<Terminf
     caps.linuxConsole = IsLinuxConsole(env);
     caps.cursorColour = CursorColour(env, entry);
     if (entry) {
-        caps.keypadTransmit = entry->keypadTransmit;
-        caps.keypadLocal = entry->keypadLocal;
+        // Only a keypad mode that every end can switch off again is switched on.
+        if (!entry->keypadLocal.empty()) {
+            caps.keypadTransmit = entry->keypadTransmit;
+            caps.keypadLocal = entry->keypadLocal;
+        }
         caps.keys = entry->keys;
     }
     return caps;

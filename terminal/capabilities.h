@@ -20,7 +20,7 @@ struct Capabilities {
     bool utf8 = true;               // the locale's character set is UTF-8
     bool linuxConsole = false;      // TERM=linux: its own cursor shapes, no SU
     bool cursorColour = false;      // takes OSC 12 (set) and OSC 112 (reset)
-    std::string keypadTransmit;     // smkx, sent at start; may be empty
+    std::string keypadTransmit;     // smkx, sent at start; empty without rmkx
     std::string keypadLocal;        // rmkx, sent at every end; may be empty
     std::vector<TerminfoKey> keys;  // added to the decoder's built-in tables
 };

@@ -125,12 +125,18 @@ TEST(CapabilitiesTest, RulesOnEntries) {
     TerminfoEntry plain;
     TerminfoEntry cursor;
     cursor.cursorColour = true;
+    // A keypad mode that the entry cannot switch off again is never switched on.
+    TerminfoEntry keypadOnOnly;
+    keypadOnOnly.keypadTransmit = kXtermKeypadOn;
+    TerminfoEntry keypadOnOff = keypadOnOnly;
+    keypadOnOff.keypadLocal = "\x1b[?1l\x1b>";
     const struct {
         Environment env;
         TerminfoEntry entry;
         bool backgroundErase;
         Tier colours;
         bool cursorColour;
+        std::string keypadTransmit = "";
     } cases[] = {
         {Env("other"), direct, false, Tier::Direct24, false},
         {Env("other", {}, false, true), direct, false, Tier::Cube256, false},
@@ -138,6 +144,8 @@ TEST(CapabilitiesTest, RulesOnEntries) {
         {Env("other"), cursor, false, Tier::Standard16, true},
         {Env("linux"), cursor, false, Tier::Standard16, false},
         {Env("xterm-new"), plain, false, Tier::Standard16, true},
+        {Env("other"), keypadOnOnly, false, Tier::Standard16, false, ""},
+        {Env("other"), keypadOnOff, false, Tier::Standard16, false, kXtermKeypadOn},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(*c.env.term + (c.env.tmux ? " TMUX" : "") + (c.env.screen ? " STY" : ""));
@@ -145,6 +153,7 @@ TEST(CapabilitiesTest, RulesOnEntries) {
         EXPECT_EQ(caps.backgroundErase, c.backgroundErase);
         EXPECT_EQ(caps.colours, c.colours);
         EXPECT_EQ(caps.cursorColour, c.cursorColour);
+        EXPECT_EQ(caps.keypadTransmit, c.keypadTransmit);
     }
 }
 
