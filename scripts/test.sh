@@ -18,6 +18,8 @@ test_packages=(
     clang        # the fuzzers
     strace       # the trace of the fake format's disk work
     man-db       # the package test looks up the man page
+    lintian      # the package test checks the .deb
+    dpkg-dev     # dpkg-shlibdeps, the package's Depends
     # The real-terminal tests: the terminals, and an X display, an xterm and a screenshot for one.
     tmux
     screen

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Debian package end to end: cpack makes the .deb from the build directory, dpkg installs it,
-# the installed fakecmd runs from PATH in a pseudo-terminal to the prompt and "*Break*", man finds
-# its page, and dpkg removes the package again whatever happened.
+# The Debian package end to end: cpack makes the .deb from the build directory, lintian finds
+# nothing to say about it, dpkg installs it, the installed fakecmd runs from PATH in a
+# pseudo-terminal to the prompt and "*Break*", man finds its page, and dpkg removes the package
+# again whatever happened.
 #
 #     package_test.sh CPACK BUILD_DIR INSTALLED_TEST
 #
@@ -28,6 +29,10 @@ for f in /usr/bin/fakecmd /usr/share/man/man6/fakecmd.6 /usr/share/man/man6/fake
     [ ! -e "$f" ] || skip "$f already exists"
 done
 command -v man >/dev/null || fail "man is missing: the man-db package is needed"
+if ! command -v lintian >/dev/null; then
+    [ -z "${CI:-}" ] || fail "lintian is missing: install the lintian package"
+    skip "lintian is missing: install the lintian package"
+fi
 
 # One package test at a time on this machine: a lock on dpkg's directory, which leaves no file.
 exec 9</var/lib/dpkg
@@ -62,8 +67,18 @@ debs=("$work"/fakecmd_*.deb)
 deb=${debs[0]}
 echo "$(basename "$deb"): $(dpkg-deb -f "$deb" Section) / $(dpkg-deb -f "$deb" Depends)"
 [ "$(dpkg-deb -f "$deb" Package)" = fakecmd ] || fail "package name"
-[ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "section"
+[ "$(dpkg-deb -f "$deb" Section)" = misc ] || fail "section"
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no dependency on libc6"
+
+echo "== lintian"
+# Every tag counts, down to the pedantic ones: a package that lintian has anything to say about
+# fails.
+lintian --allow-root --display-info --display-experimental --pedantic "$deb" >"$work/lintian.log" 2>&1
+lintian_status=$?
+if [ -s "$work/lintian.log" ] || [ "$lintian_status" -ne 0 ]; then
+    cat "$work/lintian.log"
+    fail "lintian reported on the package (status $lintian_status)"
+fi
 
 echo "== dpkg -i"
 installed=1
