@@ -21,7 +21,10 @@ constexpr std::string_view kUsage =
     "\n"
     "The manual: man 6 fakecmd\n";
 
-constexpr std::string_view kVersion = "fakecmd " FAKECMD_VERSION "\n";
+constexpr std::string_view kVersion =
+    "fakecmd " FAKECMD_VERSION
+    "\n"
+    "Copyright (c) 2026 the fakecmd developers; free software under the MIT licence.\n";
 
 // Bad usage, as the small programs of the platform report it.
 constexpr int kUsageError = 2;

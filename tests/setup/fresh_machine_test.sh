@@ -15,6 +15,7 @@ export PKG_CONFIG_PATH=""
 cmake -S "$source_dir" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$work/configure.log"
 cmake --build "$work/build" >"$work/build.log"
 version=$("$work/build/fakecmd" --version)
+version=${version%%$'\n'*} # the first line; the second is the copyright
 [ "$version" = "fakecmd $(sed -n 's/^project(fakecmd VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")" ] ||
     { echo "unexpected version: $version"; exit 1; }
 
