@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz/check.h"
-#include "terminal/key_decoder.h"
+#include "terminal/input/key_decoder.h"
 
 namespace {
 

@@ -40,7 +40,7 @@
 #include "console/text_screen.h"
 #include "fuzz/check.h"
 #include "prompt/prompt.h"
-#include "terminal/key_decoder.h"
+#include "terminal/input/key_decoder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/key_decoder.h"
+#include "terminal/input/key_decoder.h"
 #include "terminal/renderer.h"
 
 namespace platform {

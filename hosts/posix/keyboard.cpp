@@ -7,39 +7,40 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <utility>
 
 namespace platform {
 namespace {
 
-// A lone ESC followed by nothing for this long is the Esc key: terminals send a sequence in
-// one go, a person cannot type the next key that fast.
-constexpr std::chrono::milliseconds kEscapeTimeout{50};
 // Reads per call of readAvailable, so that a flood of input cannot keep it from returning.
 constexpr int kMaxReads = 16;
 // The fewest bytes a read asks for, so that the body of a long control string, which gives no
 // keys, is not read a byte at a time while the queue is nearly full.
 constexpr std::size_t kMinRead = 64;
 
+KeyInput::Time Now() {
+    return std::chrono::steady_clock::now().time_since_epoch();
+}
+
 }  // namespace
 
-Keyboard::Keyboard(int fd, std::vector<TerminfoKey> keys) : fd_(fd), decoder_(std::move(keys)) {}
+Keyboard::Keyboard(int fd, std::vector<TerminfoKey> keys) : fd_(fd), input_(Now, std::move(keys)) {}
 
 std::optional<Key> Keyboard::read() {
     takeAvailableInput();
-    while (queue_.empty() && !gone_) waitForKeys();
-    return queue_.pop();
+    while (input_.empty() && !gone_) waitForKeys();
+    return input_.take();
 }
 
 bool Keyboard::keyWaiting() {
     takeAvailableInput();
-    return !queue_.empty();
+    return !input_.empty();
 }
 
 void Keyboard::discardTypedAhead() {
     ::tcflush(fd_, TCIFLUSH);
-    decoder_.clear();
-    queue_.clear();
+    input_.clear();
 }
 
 void Keyboard::setInterruptHandler(std::function<void()> handler) {
@@ -64,26 +65,20 @@ void Keyboard::takeAvailableInput() {
         case Poll::Interrupted:
             break;
     }
-    if (gone_ || !decoder_.incomplete() || Clock::now() - lastByte_ < kEscapeTimeout) return;
-    if (!bytesWait || pollInput(0, false) == Poll::Nothing) queue_.takeTimeoutFrom(decoder_);
+    if (gone_ || !input_.escapeWaitOver()) return;
+    if (!bytesWait || pollInput(0, false) == Poll::Nothing) input_.endEscapeWait();
 }
 
 // Blocks until bytes come, or until bytes that may start a sequence have waited for the rest
 // long enough, and queues the keys decoded.
 void Keyboard::waitForKeys() {
-    int timeoutMs = -1;
-    if (decoder_.incomplete()) {
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(lastByte_ + kEscapeTimeout - Clock::now());
-        timeoutMs =
-            static_cast<int>(std::clamp<long long>(left.count(), 0, kEscapeTimeout.count()));
-    }
-    switch (pollInput(timeoutMs, true)) {
+    const std::optional<std::chrono::milliseconds> left = input_.escapeWaitLeft();
+    switch (pollInput(left ? static_cast<int>(left->count()) : -1, true)) {
         case Poll::Ready:
             gone_ = !readAvailable();
             break;
         case Poll::Nothing:
-            queue_.takeTimeoutFrom(decoder_);
+            input_.endEscapeWait();
             break;
         case Poll::Gone:
             gone_ = true;
@@ -115,11 +110,7 @@ bool Keyboard::readAvailable() {
         const ssize_t n = ::read(fd_, buffer.data(), std::min(readSize(), buffer.size()));
         if (n == 0) return false;
         if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return false;
-        if (n > 0) {
-            decoder_.feed({buffer.data(), static_cast<std::size_t>(n)});
-            lastByte_ = Clock::now();
-            queue_.takeFrom(decoder_);
-        }
+        if (n > 0) input_.feed({buffer.data(), static_cast<std::size_t>(n)});
         if (pollInput(0, false) != Poll::Ready) break;
     }
     return true;
@@ -128,8 +119,8 @@ bool Keyboard::readAvailable() {
 // How many bytes the next read may take: each byte completes at most one key, so the queue never
 // grows much past kReadAhead. Nothing once it is full.
 std::size_t Keyboard::readSize() const {
-    if (queue_.size() >= kReadAhead) return 0;
-    return std::max(kReadAhead - queue_.size(), kMinRead);
+    if (input_.queued() >= kReadAhead) return 0;
+    return std::max(kReadAhead - input_.queued(), kMinRead);
 }
 
 }  // namespace platform

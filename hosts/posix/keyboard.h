@@ -4,13 +4,11 @@
 // hold the rest, so memory stays flat under any paste.
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
 
-#include "terminal/key_decoder.h"
-#include "terminal/key_queue.h"
+#include "terminal/input/key_input.h"
 #include "terminal/keys.h"
 
 namespace platform {
@@ -41,7 +39,6 @@ class Keyboard {
     void setInterruptHandler(std::function<void()> handler);
 
   private:
-    using Clock = std::chrono::steady_clock;
     enum class Poll { Ready, Nothing, Interrupted, Gone };
 
     void takeAvailableInput();
@@ -51,10 +48,8 @@ class Keyboard {
     std::size_t readSize() const;
 
     int fd_;
-    KeyDecoder decoder_;
-    KeyQueue queue_;
+    KeyInput input_;
     std::function<void()> onInterrupt_;
-    Clock::time_point lastByte_{};
     bool gone_ = false;
 };
 

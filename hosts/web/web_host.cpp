@@ -34,7 +34,8 @@ void Send(std::string_view bytes) {
 }  // namespace
 
 WebHost::WebHost()
-    : renderer_(PageTerminalOptions()), keyboard_([] { return emscripten_get_now(); }) {
+    : renderer_(PageTerminalOptions()),
+      keyboard_([] { return platform::KeyInput::Time(emscripten_get_now()); }) {
     renderer_.setTerminalSize(kRows, kCols);
     renderer_.invalidate();
     // The page's terminal has no keypad mode and no cursor colour to set.
@@ -58,10 +59,15 @@ void WebHost::takeTypedBytes() {
         keyboard_.feed(std::string_view(buffer, static_cast<std::size_t>(count)));
 }
 
+void WebHost::endEscapeWaitIfOver() {
+    if (keyboard_.escapeWaitOver()) keyboard_.endEscapeWait();
+}
+
 // Sleeping hands control back to the page, which meanwhile draws and collects key presses.
 std::optional<platform::Key> WebHost::readKey() {
     for (;;) {
         takeTypedBytes();
+        endEscapeWaitIfOver();
         if (std::optional<platform::Key> key = keyboard_.take()) return key;
         emscripten_sleep(kKeyPollMs);
     }
@@ -69,12 +75,13 @@ std::optional<platform::Key> WebHost::readKey() {
 
 bool WebHost::keyWaiting() {
     takeTypedBytes();
-    return keyboard_.keyWaiting();
+    endEscapeWaitIfOver();
+    return !keyboard_.empty();
 }
 
 void WebHost::discardTypedAhead() {
     takeTypedBytes();
-    keyboard_.discard();
+    keyboard_.clear();
 }
 
 // The program has ended: the last screen stays, the cursor goes, and the page stops taking keys.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/host.h"
-#include "hosts/web/web_keyboard.h"
+#include "terminal/input/key_input.h"
 #include "terminal/renderer.h"
 
 namespace web {
@@ -31,9 +31,11 @@ class WebHost : public console::Host {
 
   private:
     void takeTypedBytes();
+    void endEscapeWaitIfOver();
 
     platform::Renderer renderer_;
-    WebKeyboard keyboard_;
+    // The page's terminal sends the bytes of a key press in one piece, as a terminal does.
+    platform::KeyInput keyboard_;
     std::string out_;
 };
 

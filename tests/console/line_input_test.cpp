@@ -7,7 +7,7 @@
 #include "console/failure.h"
 #include "console/program_end.h"
 #include "fake_host.h"
-#include "terminal/key_decoder.h"
+#include "terminal/input/key_decoder.h"
 
 namespace console {
 namespace {

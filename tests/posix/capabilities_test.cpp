@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "hosts/posix/process_capabilities.h"
-#include "terminal/key_decoder.h"
+#include "terminal/input/key_decoder.h"
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 #include <deque>
 #include <optional>
 
-#include "terminal/key_decoder.h"
+#include "terminal/input/key_decoder.h"
 #include "terminal/keys.h"
 
 namespace platform {

@@ -1,0 +1,38 @@
+#include "terminal/input/key_input.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace platform {
+
+KeyInput::KeyInput(Clock now, std::vector<TerminfoKey> keys)
+    : now_(std::move(now)), decoder_(std::move(keys)) {}
+
+void KeyInput::feed(std::string_view bytes) {
+    if (bytes.empty()) return;
+    decoder_.feed(bytes);
+    lastByte_ = now_();
+    queue_.takeFrom(decoder_);
+}
+
+std::optional<std::chrono::milliseconds> KeyInput::escapeWaitLeft() const {
+    if (!decoder_.incomplete()) return std::nullopt;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(lastByte_ + kEscapeWait - now_());
+    return std::clamp(left, std::chrono::milliseconds{0}, kEscapeWait);
+}
+
+bool KeyInput::escapeWaitOver() const {
+    return decoder_.incomplete() && now_() - lastByte_ >= kEscapeWait;
+}
+
+void KeyInput::endEscapeWait() {
+    queue_.takeTimeoutFrom(decoder_);
+}
+
+void KeyInput::clear() {
+    decoder_.clear();
+    queue_.clear();
+}
+
+}  // namespace platform

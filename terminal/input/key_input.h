@@ -1,0 +1,57 @@
+// The keys a terminal sends, from its bytes to a queue of PC keys: the decoder, the keyboard
+// buffer, and the wait for the rest of a sequence (a lone ESC followed by nothing for a moment
+// is the Esc key). The host reads the bytes and waits; the time comes from a clock it gives.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "terminal/input/key_decoder.h"
+#include "terminal/input/key_queue.h"
+#include "terminal/keys.h"
+
+namespace platform {
+
+class KeyInput {
+  public:
+    // A moment, in milliseconds since any fixed one.
+    using Time = std::chrono::duration<double, std::milli>;
+    using Clock = std::function<Time()>;
+
+    // A lone ESC followed by nothing for this long is the Esc key: terminals send a sequence in
+    // one go, a person cannot type the next key that fast.
+    static constexpr std::chrono::milliseconds kEscapeWait{50};
+
+    // `keys` are the key strings of the terminal's terminfo entry, added to the decoder's
+    // built-in tables.
+    explicit KeyInput(Clock now, std::vector<TerminfoKey> keys = {});
+
+    // Bytes from the terminal, as they arrived; the keys they complete are queued.
+    void feed(std::string_view bytes);
+
+    // How long bytes that may start a sequence still wait for the rest; nothing when no bytes
+    // wait, so that the host may wait for input as long as it likes.
+    std::optional<std::chrono::milliseconds> escapeWaitLeft() const;
+    // Bytes wait for the rest of a sequence, and have waited long enough.
+    bool escapeWaitOver() const;
+    // No more bytes came: what the decoder makes of the bytes it holds is queued.
+    void endEscapeWait();
+
+    std::optional<Key> take() { return queue_.pop(); }
+    bool empty() const { return queue_.empty(); }
+    std::size_t queued() const { return queue_.size(); }
+    // Forgets every key typed ahead and every byte half decoded.
+    void clear();
+
+  private:
+    Clock now_;
+    KeyDecoder decoder_;
+    KeyQueue queue_;
+    Time lastByte_{};
+};
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+// The wait for the rest of a sequence, on a clock the test moves: a lone ESC is the Esc key only
+// once nothing has followed it for the whole wait, and bytes that come in time finish their key.
+#include "terminal/input/key_input.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+namespace platform {
+namespace {
+
+using std::chrono::milliseconds;
+
+class KeyInputTest : public ::testing::Test {
+  protected:
+    void after(double ms) { now_ += KeyInput::Time(ms); }
+
+    KeyInput::Time now_{1000};
+    KeyInput input_{[this] { return now_; }};
+};
+
+TEST_F(KeyInputTest, LoneEscIsTheEscKeyOnceTheWaitIsOver) {
+    input_.feed("\x1b");
+    EXPECT_TRUE(input_.empty());
+    EXPECT_EQ(input_.escapeWaitLeft(), KeyInput::kEscapeWait);
+    after(30);
+    EXPECT_EQ(input_.escapeWaitLeft(), milliseconds(20));
+    EXPECT_FALSE(input_.escapeWaitOver());
+    after(19.5);
+    EXPECT_EQ(input_.escapeWaitLeft(), milliseconds(1));  // a wait of less than 1 ms is 1 ms
+    EXPECT_FALSE(input_.escapeWaitOver());
+    after(0.5);
+    EXPECT_TRUE(input_.escapeWaitOver());
+    input_.endEscapeWait();
+    EXPECT_EQ(input_.take(), Key::character(27));
+    EXPECT_EQ(input_.escapeWaitLeft(), std::nullopt);
+}
+
+TEST_F(KeyInputTest, TheRestOfASequenceInTimeFinishesItsKey) {
+    input_.feed("\x1b[");
+    after(40);
+    input_.feed("1;5");
+    after(40);  // each byte starts the wait afresh
+    EXPECT_FALSE(input_.escapeWaitOver());
+    input_.feed("C");
+    EXPECT_EQ(input_.take(), Key::named(KeyName::Right, Ctrl));
+    EXPECT_EQ(input_.escapeWaitLeft(), std::nullopt);
+    EXPECT_FALSE(input_.escapeWaitOver());
+}
+
+TEST_F(KeyInputTest, AWaitLongOverIsNoWaitAtAll) {
+    input_.feed("\x1b");
+    after(10'000);
+    EXPECT_EQ(input_.escapeWaitLeft(), milliseconds(0));
+    EXPECT_TRUE(input_.escapeWaitOver());
+}
+
+TEST_F(KeyInputTest, ClearForgetsKeysAndHalfASequence) {
+    input_.feed("ab\x1b[");
+    EXPECT_EQ(input_.queued(), 2u);
+    input_.clear();
+    EXPECT_TRUE(input_.empty());
+    EXPECT_EQ(input_.escapeWaitLeft(), std::nullopt);
+    input_.feed("A");  // not the end of the sequence cleared
+    EXPECT_EQ(input_.take(), Key::character('A'));
+}
+
+}  // namespace
+}  // namespace platform
