@@ -1,7 +1,12 @@
 #include "terminal/capabilities.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <span>
 #include <string_view>
+
+#include "terminal/palette.h"
+#include "terminal/sequences.h"
 
 namespace platform {
 namespace {
@@ -11,6 +16,47 @@ constexpr std::string_view kDirectColourAnnouncements[] = {"truecolor", "24bit"}
 
 bool TermStartsWith(const Environment& env, std::string_view prefix) {
     return env.term && env.term->starts_with(prefix);
+}
+
+// A terminal name and the names it goes by with a suffix (xterm-256color, st-256color, ...).
+bool NameIs(std::string_view name, std::string_view family) {
+    return name == family || (name.starts_with(family) && name[family.size()] == '-');
+}
+
+bool NameIsOneOf(std::string_view name, std::span<const std::string_view> families) {
+    return std::any_of(families.begin(), families.end(),
+                       [&](std::string_view family) { return NameIs(name, family); });
+}
+
+// Terminals known to take OSC 12 and 112 whose entries do not list them (Cs, Cr). VTE and
+// konsole give their children xterm-256color, and have names of their own too.
+constexpr std::string_view kTakeCursorColour[] = {
+    "xterm", "rxvt-unicode", "st", "stterm", "vte", "gnome", "konsole", "xterm-kitty", "kitty"};
+
+// Terminals known to take OSC 4 and 104 whose entries may not say so (ccc, initc, oc).
+constexpr std::string_view kTakeOsc4[] = {
+    "xterm",       "rxvt-unicode", "st",     "stterm", "vte",  "gnome",    "konsole",
+    "xterm-kitty", "kitty",        "mlterm", "tmux",   "foot", "alacritty"};
+
+// Each terminal's own cursor style, unless set up otherwise, where its DECSCUSR 0 is not that: a
+// steady block, where DECSCUSR 0 blinks. The first family the name is of counts (kitty's name
+// is an xterm's with a suffix).
+struct DefaultStyle {
+    std::string_view family;
+    std::string_view style;
+};
+constexpr DefaultStyle kDefaultStyles[] = {
+    {"xterm-kitty", seq::kCursorDefaultShape}, {"xterm", seq::kCursorSteadyBlock},
+    {"rxvt-unicode", seq::kCursorSteadyBlock}, {"rxvt", seq::kCursorSteadyBlock},
+    {"mlterm", seq::kCursorSteadyBlock},       {"konsole", seq::kCursorSteadyBlock},
+};
+
+// GNU screen names its windows' terminal screen.NAME after the terminal it runs in, where an
+// entry of that name is installed: NAME, else "".
+std::string_view OuterOfScreen(const Environment& env) {
+    constexpr std::string_view kPrefix = "screen.";
+    if (!env.term || !env.term->starts_with(kPrefix)) return {};
+    return std::string_view(*env.term).substr(kPrefix.size());
 }
 
 // The Linux console: linux, and its variants linux-16color, linux-m, ...
@@ -69,7 +115,77 @@ ColourTier Colours(const Environment& env, const std::optional<TerminfoEntry>& e
 bool CursorColour(const Environment& env, const std::optional<TerminfoEntry>& entry) {
     if (IsLinuxConsole(env) || InGnuScreen(env)) return false;
     if (InTmux(env)) return true;
-    return entry && (entry->cursorColour || TermStartsWith(env, "xterm"));
+    return entry && (entry->cursorColour || NameIsOneOf(*env.term, kTakeCursorColour));
+}
+
+// Inside GNU screen, the terminal outside it gets OSC 12 wrapped in screen's pass-through
+// where screen's name for the window says which terminal that is and it takes OSC 12.
+bool CursorColourPassThrough(const Environment& env) {
+    return InGnuScreen(env) && !env.tmux && NameIsOneOf(OuterOfScreen(env), kTakeCursorColour);
+}
+
+// The cursor's style at the end where the terminal does not say it at start: the entry's Se,
+// else the terminal's own default (inside GNU screen, the one of the terminal outside it).
+std::string CursorStyleReset(const Environment& env, const std::optional<TerminfoEntry>& entry) {
+    if (IsLinuxConsole(env)) return std::string(seq::kLinuxCursorDefault);
+    if (entry && !entry->cursorStyleReset.empty()) return entry->cursorStyleReset;
+    const std::string_view name = InGnuScreen(env) ? OuterOfScreen(env)
+                                  : env.term       ? std::string_view(*env.term)
+                                                   : std::string_view();
+    for (const DefaultStyle& known : kDefaultStyles) {
+        if (NameIs(name, known.family)) return std::string(known.style);
+    }
+    return std::string(seq::kCursorDefaultShape);
+}
+
+// OSC 4 for each of the 16 entries: entry n of the terminal is ANSI colour n, which holds the
+// PC colour of the same name.
+std::string Osc4Vga() {
+    std::string bytes;
+    char value[8];
+    for (int ansi = 0; ansi < 16; ++ansi) {
+        const int pc = (ansi & 8) | kAnsiOfPc[ansi & 7];
+        std::snprintf(value, sizeof value, "#%06X", kVgaRgb[pc]);
+        bytes +=
+            std::string(seq::kPaletteEntrySet) + std::to_string(ansi) + ';' + value + seq::kBel;
+    }
+    return bytes;
+}
+
+// The Linux console's palette sequence, ESC ] P n rrggbb, for each of the 16 entries.
+std::string LinuxPaletteVga() {
+    std::string bytes;
+    char entry[8];
+    for (int ansi = 0; ansi < 16; ++ansi) {
+        const int pc = (ansi & 8) | kAnsiOfPc[ansi & 7];
+        std::snprintf(entry, sizeof entry, "%X%06X", ansi, kVgaRgb[pc]);
+        bytes += std::string(seq::kLinuxPaletteEntrySet) + entry;
+    }
+    return bytes;
+}
+
+// The palette, set where the terminal lets it be and the colours are sent by palette entry (24-bit
+// colour gives the VGA values anyway): by the entry's initc where it says the colours can be
+// changed, by OSC 4 where the terminal is known to take it, by its own sequence on the Linux
+// console; in tmux, which keeps a palette for each pane. Not in GNU screen, which passes none
+// of them on.
+void ChoosePalette(const Environment& env, const std::optional<TerminfoEntry>& entry,
+                   Capabilities& caps) {
+    if (caps.colours == ColourTier::Direct24 || InGnuScreen(env)) return;
+    if (IsLinuxConsole(env)) {
+        caps.palette = PaletteSetting::LinuxConsole;
+        caps.paletteSet = LinuxPaletteVga();
+        caps.paletteReset = std::string(seq::kLinuxPaletteReset);
+    } else if (entry && entry->paletteChangeable && !entry->paletteVga.empty()) {
+        caps.palette = PaletteSetting::Indexed;
+        caps.paletteSet = entry->paletteVga;
+        caps.paletteReset =
+            entry->paletteReset.empty() ? std::string(seq::kPaletteReset) : entry->paletteReset;
+    } else if (InTmux(env) || (entry && NameIsOneOf(*env.term, kTakeOsc4))) {
+        caps.palette = PaletteSetting::Indexed;
+        caps.paletteSet = Osc4Vga();
+        caps.paletteReset = std::string(seq::kPaletteReset);
+    }
 }
 
 }  // namespace
@@ -83,6 +199,11 @@ Capabilities CapabilitiesFor(const Environment& env, const std::optional<Terminf
     caps.utf8 = env.utf8;
     caps.linuxConsole = IsLinuxConsole(env);
     caps.cursorColour = CursorColour(env, entry);
+    caps.cursorColourPassThrough = CursorColourPassThrough(env);
+    caps.cursorStyleReset = CursorStyleReset(env, entry);
+    caps.queriesCursor = !IsLinuxConsole(env) && !InGnuScreen(env);
+    ChoosePalette(env, entry, caps);
+    caps.escHeldByMultiplexer = env.tmux || env.screen;
     if (entry) {
         // Only a keypad mode that every end can switch off again is switched on.
         if (!entry->keypadLocal.empty()) {
@@ -96,7 +217,8 @@ Capabilities CapabilitiesFor(const Environment& env, const std::optional<Terminf
 
 RendererOptions RendererOptionsFor(const Capabilities& caps) {
     RendererOptions options;
-    options.colours = caps.colours;
+    // With the palette set, its 16 entries are the VGA colours themselves.
+    options.colours = caps.palette == PaletteSetting::None ? caps.colours : ColourTier::Standard16;
     options.utf8 = caps.utf8;
     options.linuxConsole = caps.linuxConsole;
     options.backgroundErase = caps.backgroundErase;

@@ -3,6 +3,7 @@
 // entry, the built-in xterm-like defaults hold. The host reads the environment and the entry.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,14 +13,41 @@
 
 namespace platform {
 
+// How the 16 palette entries are set to the VGA values for the run: not at all, by the entry's
+// own strings (terminfo initc and oc) or OSC 4 and 104, or by the Linux console's sequence.
+enum class PaletteSetting : std::uint8_t { None, Indexed, LinuxConsole };
+
+// What the terminal said at start of its cursor, where it answers the queries.
+struct CursorFound {
+    std::optional<int> style;           // DECSCUSR 0-6
+    std::optional<std::string> colour;  // as the terminal named it, such as rgb:0000/0000/0000
+    bool operator==(const CursorFound&) const = default;
+};
+
 struct Capabilities {
     bool fromTerminfo = false;    // $TERM had a terminfo entry; else built-in defaults
     bool addressesCursor = true;  // cup: false for TERM=dumb and the like
     bool backgroundErase = true;  // erases fill with the current background (bce, or a rule)
     ColourTier colours = ColourTier::Standard16;
-    bool utf8 = true;               // the locale's character set is UTF-8
-    bool linuxConsole = false;      // TERM=linux: its own cursor shapes, no SU
-    bool cursorColour = false;      // takes OSC 12 (set) and OSC 112 (reset)
+    bool utf8 = true;           // the locale's character set is UTF-8
+    bool linuxConsole = false;  // TERM=linux: its own cursor shapes, no SU
+    bool cursorColour = false;  // takes OSC 12 (set) and OSC 112 (reset)
+    // The cursor colour goes through GNU screen's pass-through (DCS ... ST) to the terminal
+    // outside it, which takes it.
+    bool cursorColourPassThrough = false;
+    // How the cursor's style is put back when the terminal did not say it: the entry's Se, else
+    // DECSCUSR of the terminal's own default.
+    std::string cursorStyleReset;
+    // The cursor's style and colour may be asked at start: not on the Linux console or in GNU
+    // screen, which answer neither query and show what they do not know.
+    bool queriesCursor = true;
+    CursorFound cursorFound;  // learnt at start from the terminal itself
+    PaletteSetting palette = PaletteSetting::None;
+    std::string paletteSet;    // the 16 entries to the VGA values; empty where not set
+    std::string paletteReset;  // every entry back to the terminal's own
+    // In tmux or GNU screen, which hold a lone ESC and send it with the key after it: ESC and a
+    // printable character together are the Esc key and that character, not Alt.
+    bool escHeldByMultiplexer = false;
     std::string keypadTransmit;     // smkx, sent at start; empty without rmkx
     std::string keypadLocal;        // rmkx, sent at every end; may be empty
     std::vector<TerminfoKey> keys;  // added to the decoder's built-in tables
@@ -36,13 +64,17 @@ struct Environment {
 
 // What a terminfo entry says, as far as the capabilities use it.
 struct TerminfoEntry {
-    bool backgroundErase = false;  // bce
-    bool addressesCursor = false;  // cup
-    int colours = 0;               // colors; 0 where absent
-    bool directColour = false;     // RGB, or colors of 2^24: 24-bit colour
-    bool cursorColour = false;     // Cs and Cr: the cursor colour by OSC 12 and 112
-    std::string keypadTransmit;    // smkx
-    std::string keypadLocal;       // rmkx
+    bool backgroundErase = false;    // bce
+    bool addressesCursor = false;    // cup
+    int colours = 0;                 // colors; 0 where absent
+    bool directColour = false;       // RGB, or colors of 2^24: 24-bit colour
+    bool cursorColour = false;       // Cs and Cr: the cursor colour by OSC 12 and 112
+    std::string cursorStyleReset;    // Se: the terminal's own cursor style
+    bool paletteChangeable = false;  // ccc with initc
+    std::string paletteVga;          // initc for each of the 16 entries, to the VGA values
+    std::string paletteReset;        // oc
+    std::string keypadTransmit;      // smkx
+    std::string keypadLocal;         // rmkx
     std::vector<TerminfoKey> keys;
 };
 

@@ -1,8 +1,47 @@
 #include "terminal/modes.h"
 
+#include <optional>
+
 #include "terminal/sequences.h"
 
 namespace platform {
+namespace {
+
+// The cursor's style as it was found: as the terminal said, else by the capabilities' rule.
+std::string CursorStyleUndo(const Capabilities& caps) {
+    if (caps.cursorFound.style) {
+        return std::string(seq::kCsi) + std::to_string(*caps.cursorFound.style) +
+               std::string(seq::kCursorShapeIntermediate);
+    }
+    if (!caps.cursorStyleReset.empty()) return caps.cursorStyleReset;
+    return std::string(caps.linuxConsole ? seq::kLinuxCursorDefault : seq::kCursorDefaultShape);
+}
+
+// Bytes for the terminal outside GNU screen, through its pass-through.
+std::string PassedThrough(std::string_view bytes) {
+    return std::string(seq::kDcs) + std::string(bytes) + std::string(seq::kSt);
+}
+
+// The cursor in the PC's text colour for the run, and its colour as it was found at the end:
+// the one the terminal said, else the terminal's own.
+std::optional<ModeChange> CursorColourChange(const Capabilities& caps) {
+    const std::string set(seq::kCursorColourPc);
+    if (caps.cursorFound.colour) {
+        return ModeChange{
+            "cursor colour", set,
+            std::string(seq::kCursorColourSet) + *caps.cursorFound.colour + seq::kBel};
+    }
+    if (caps.cursorColour) {
+        return ModeChange{"cursor colour", set, std::string(seq::kCursorColourReset)};
+    }
+    if (caps.cursorColourPassThrough) {
+        return ModeChange{"cursor colour", PassedThrough(set),
+                          PassedThrough(seq::kCursorColourReset)};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 std::vector<ModeChange> ModeChangesFor(const Capabilities& caps) {
     // DECSTBM also homes the cursor; saving the cursor around it keeps it where it stands.
@@ -13,15 +52,13 @@ std::vector<ModeChange> ModeChangesFor(const Capabilities& caps) {
         {"attributes", std::string(seq::kSgrReset), std::string(seq::kSgrReset)},
         {"autowrap", std::string(seq::kAutowrapOff), std::string(seq::kAutowrapOn)},
         {"cursor shown", "", std::string(seq::kCursorShow)},
-        {"cursor shape", "",
-         std::string(caps.linuxConsole ? seq::kLinuxCursorDefault : seq::kCursorDefaultShape)},
+        {"cursor shape", "", CursorStyleUndo(caps)},
     };
     if (!caps.keypadTransmit.empty() || !caps.keypadLocal.empty())
         changes.push_back({"keypad", caps.keypadTransmit, caps.keypadLocal});
-    if (caps.cursorColour) {
-        changes.push_back({"cursor colour", std::string(seq::kCursorColourPc),
-                           std::string(seq::kCursorColourReset)});
-    }
+    if (std::optional<ModeChange> colour = CursorColourChange(caps)) changes.push_back(*colour);
+    if (!caps.paletteSet.empty())
+        changes.push_back({"palette", caps.paletteSet, caps.paletteReset});
     return changes;
 }
 

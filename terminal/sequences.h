@@ -12,6 +12,8 @@ inline constexpr std::string_view kCsi = "\x1b[";  // CSI - control sequence int
 inline constexpr std::string_view kOsc = "\x1b]";  // OSC - operating system command
 inline constexpr char kBel = '\a';                 // BEL - the beep; also ends an OSC
 inline constexpr char kCan = '\x18';               // CAN - cancels a sequence half written
+inline constexpr std::string_view kDcs = "\x1bP";  // DCS - device control string
+inline constexpr std::string_view kSt = "\x1b\\";  // ST - string terminator
 
 // ---- The renderer's painting ----
 // Parametrised sequences are CSI, the parameters, then the final byte named here; a count or
@@ -63,6 +65,8 @@ inline constexpr std::string_view kScrollRegionReset = "\x1b[r";  // DECSTBM: th
 
 // ---- Cursor shape ----
 inline constexpr std::string_view kCursorDefaultShape = "\x1b[0 q";   // DECSCUSR 0
+inline constexpr std::string_view kCursorSteadyBlock = "\x1b[2 q";    // DECSCUSR 2
+inline constexpr std::string_view kCursorShapeIntermediate = " q";    // DECSCUSR n: CSI n SP q
 inline constexpr std::string_view kCursorBlinkingBlock = "\x1b[1 q";  // DECSCUSR 1
 inline constexpr std::string_view kCursorBlinkingUnder = "\x1b[3 q";  // DECSCUSR 3
 // The Linux console's own cursor (CSI ? n c): 0 default, 2 underline, 4 lower half block.
@@ -82,5 +86,23 @@ inline constexpr std::string_view kRestoreCursor =
 // terminal its own colour back. Both end with BEL, which every terminal that knows them takes.
 inline constexpr std::string_view kCursorColourPc = "\x1b]12;#AAAAAA\a";
 inline constexpr std::string_view kCursorColourReset = "\x1b]112\a";
+inline constexpr std::string_view kCursorColourSet = "\x1b]12;";  // OSC 12 ; colour BEL
+
+// ---- The palette ----
+// OSC 4 ; n ; #RRGGBB BEL sets palette entry n; OSC 104 gives every entry back.
+inline constexpr std::string_view kPaletteEntrySet = "\x1b]4;";
+inline constexpr std::string_view kPaletteReset = "\x1b]104\a";
+// The Linux console's own: ESC ] P n rrggbb (n and the colour in hex) and ESC ] R to reset.
+inline constexpr std::string_view kLinuxPaletteEntrySet = "\x1b]P";
+inline constexpr std::string_view kLinuxPaletteReset = "\x1b]R";
+
+// ---- Queries, sent once at start ----
+// DECRQSS for DECSCUSR: the terminal answers DCS 1 $ r n SP q ST with its cursor style n.
+inline constexpr std::string_view kQueryCursorStyle = "\x1bP$q q\x1b\\";
+// OSC 12 ; ? : the terminal answers OSC 12 ; its cursor colour, ended as it ends strings.
+inline constexpr std::string_view kQueryCursorColour = "\x1b]12;?\x1b\\";
+// DA1 - primary device attributes: every VT100-like terminal answers CSI ? ... c. Sent after
+// the queries above, it shows that any answer to them has come.
+inline constexpr std::string_view kQueryDeviceAttributes = "\x1b[c";
 
 }  // namespace platform::seq

@@ -25,7 +25,10 @@ KeyInput::Time Now() {
 
 }  // namespace
 
-Keyboard::Keyboard(int fd, std::vector<TerminfoKey> keys) : fd_(fd), input_(Now, std::move(keys)) {}
+Keyboard::Keyboard(int fd, std::vector<TerminfoKey> keys, bool escHeldByMultiplexer)
+    : fd_(fd), input_(Now, std::move(keys)) {
+    input_.setEscHeldByMultiplexer(escHeldByMultiplexer);
+}
 
 std::optional<Key> Keyboard::read() {
     takeAvailableInput();

@@ -20,7 +20,8 @@ class Keyboard {
 
     // `fd` is already in raw mode; the keyboard neither owns nor closes it. `keys` are the key
     // strings of the terminal's terminfo entry, added to the decoder's built-in tables.
-    explicit Keyboard(int fd, std::vector<TerminfoKey> keys = {});
+    explicit Keyboard(int fd, std::vector<TerminfoKey> keys = {},
+                      bool escHeldByMultiplexer = false);
 
     // Blocks for one key; nothing when the terminal is gone (end of input, EIO, hang-up).
     std::optional<Key> read();

@@ -19,8 +19,9 @@ TerminalHost::TerminalHost() : renderer_(terminal_.rendererOptions()) {
     renderer_.setTerminalSize(rows_, cols_);
     renderer_.invalidate();
     if (terminal_.keyboardFd() >= 0) {
-        keyboard_ = std::make_unique<platform::Keyboard>(terminal_.keyboardFd(),
-                                                         terminal_.capabilities().keys);
+        const platform::Capabilities& caps = terminal_.capabilities();
+        keyboard_ = std::make_unique<platform::Keyboard>(terminal_.keyboardFd(), caps.keys,
+                                                         caps.escHeldByMultiplexer);
         keyboard_->setInterruptHandler([this] { catchUpWithSignals(); });
     }
     terminal_.takeOver();

@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <string_view>
+
+#include "terminal/palette.h"
 
 // term.h defines a macro for every capability name (lines, columns, bell, ...): it comes last,
 // and nothing of it leaves this file.
@@ -63,6 +66,24 @@ int NumberCapability(const char* name) {
     return value > 0 ? value : 0;
 }
 
+// initc for each of the 16 entries, to the VGA value of the PC colour of the same name (entry n
+// is ANSI colour n); initc takes each channel from 0 to 1000. Empty where the entry has no initc.
+std::string PaletteVga(const std::string& initc) {
+    if (initc.empty()) return {};
+    std::string bytes;
+    for (int ansi = 0; ansi < 16; ++ansi) {
+        const std::uint32_t rgb = kVgaRgb[(ansi & 8) | kAnsiOfPc[ansi & 7]];
+        // Rounded up, so that the terminal's own rounding down gives the value back.
+        auto channel = [&](int shift) {
+            return (static_cast<int>((rgb >> shift) & 0xFF) * 1000 + 254) / 255;
+        };
+        const char* set = tiparm(initc.c_str(), ansi, channel(16), channel(8), channel(0));
+        if (set == nullptr) return {};
+        bytes += set;
+    }
+    return bytes;
+}
+
 // The entry loaded by setupterm, read capability by capability.
 TerminfoEntry ReadCurrentEntry() {
     TerminfoEntry entry;
@@ -71,6 +92,10 @@ TerminfoEntry ReadCurrentEntry() {
     entry.colours = NumberCapability("colors");
     entry.directColour = FlagCapability("RGB") || entry.colours >= kDirectColours;
     entry.cursorColour = !StringCapability("Cs").empty() && !StringCapability("Cr").empty();
+    entry.cursorStyleReset = StringCapability("Se");
+    entry.paletteChangeable = FlagCapability("ccc");
+    entry.paletteVga = PaletteVga(StringCapability("initc"));
+    entry.paletteReset = StringCapability("oc");
     entry.keypadTransmit = StringCapability("smkx");
     entry.keypadLocal = StringCapability("rmkx");
     for (const KeyCapability& capability : kKeyCapabilities) {

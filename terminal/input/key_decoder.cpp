@@ -201,7 +201,11 @@ constexpr FinalKey kCsiFinals[] = {
     {'c', Key::named(KeyName::Right, Shift)}, {'d', Key::named(KeyName::Left, Shift)},
 };
 
-// SS3 only: the keypad in application mode, and rxvt's Ctrl+arrows.
+// SS3 only: the keypad in application mode, and rxvt's Ctrl+arrows. With NumLock on, every
+// terminal tried (xterm, rxvt-unicode, st, mlterm, kitty, konsole, VTE) sends the keypad's digits
+// as digits even in application mode; the SS3 forms of the digit keys come from rxvt-unicode,
+// mlterm and st with NumLock off, where the keys are Home, End, Ins, Del and the arrows, as on
+// the PC. (mlterm's terminfo entry names them in another layout, so the table decides.)
 constexpr FinalKey kSs3Finals[] = {
     {'M', Key::character(13)},
     {'I', Key::character(9)},
@@ -210,18 +214,18 @@ constexpr FinalKey kSs3Finals[] = {
     {'k', Key::character('+')},
     {'l', Key::character(',')},
     {'m', Key::character('-')},
-    {'n', Key::character('.')},
+    {'n', Key::named(KeyName::Delete)},
     {'o', Key::character('/')},
-    {'p', Key::character('0')},
-    {'q', Key::character('1')},
-    {'r', Key::character('2')},
-    {'s', Key::character('3')},
-    {'t', Key::character('4')},
-    {'u', Key::character('5')},
-    {'v', Key::character('6')},
-    {'w', Key::character('7')},
-    {'x', Key::character('8')},
-    {'y', Key::character('9')},
+    {'p', Key::named(KeyName::Insert)},
+    {'q', Key::named(KeyName::End)},
+    {'r', Key::named(KeyName::Down)},
+    {'s', Key::named(KeyName::PageDown)},
+    {'t', Key::named(KeyName::Left)},
+    {'u', Key::named(KeyName::Center)},
+    {'v', Key::named(KeyName::Right)},
+    {'w', Key::named(KeyName::Home)},
+    {'x', Key::named(KeyName::Up)},
+    {'y', Key::named(KeyName::PageUp)},
     {'a', Key::named(KeyName::Up, Ctrl)},
     {'b', Key::named(KeyName::Down, Ctrl)},
     {'c', Key::named(KeyName::Right, Ctrl)},
@@ -429,6 +433,7 @@ std::optional<Step> DecodeTerminfoKey(std::string_view in, std::span<const Termi
 struct Context {
     std::span<const TerminfoKey> terminfo;
     bool moreMayCome;
+    bool escHeld;  // a multiplexer sends a held ESC together with the key after it
 };
 
 // ESC [ or ESC O and what follows.
@@ -485,6 +490,11 @@ Step DecodeAltKey(std::string_view in, const Context& context) {
     return Decoded(1, Key::character(27));
 }
 
+// A byte that starts a character one can see: ASCII from the blank to the tilde, or UTF-8.
+bool IsPrintable(std::uint8_t b) {
+    return b >= 0x20 && b != 0x7F;
+}
+
 // ESC: the start of a sequence or of a control string, or the Alt prefix of the key that
 // follows. A control string's introducer waits for one more byte, so that ESC P alone, as Alt
 // with Shift and P sends it, is still that key when the timeout strikes.
@@ -493,6 +503,7 @@ Step DecodeEscape(std::string_view in, const Context& context) {
     if (in.size() < 2) return NeedMore();
     if (StartsSequence(in)) return DecodeIntroduced(in);
     if (StartsControlString(in)) return in.size() < 3 ? NeedMore() : Step{Step::ControlString, 2};
+    if (context.escHeld && IsPrintable(ByteAt(in, 1))) return Decoded(1, Key::character(27));
     const Step key = DecodeAltKey(in.substr(1), context);
     if (key.kind == Step::Decoded) return Decoded(key.used + 1, WithAlt(key.key));
     return {key.kind, key.used + 1, {}};
@@ -583,7 +594,7 @@ bool KeyDecoder::skipToEnd() {
 }
 
 std::optional<Key> KeyDecoder::decodeNext(bool moreMayCome) {
-    const Context context{terminfo_, moreMayCome};
+    const Context context{terminfo_, moreMayCome, escHeld_};
     while (start_ < bytes_.size()) {
         if (skip_ != Skip::Nothing) {
             if (!skipToEnd()) return std::nullopt;
@@ -600,7 +611,7 @@ std::optional<Key> KeyDecoder::decodeNext(bool moreMayCome) {
 
 // The same walk as next(), on a copy of the position, without taking anything.
 bool KeyDecoder::incomplete() const {
-    const Context context{terminfo_, true};
+    const Context context{terminfo_, true, escHeld_};
     Skip skip = skip_;
     for (std::string_view rest = pending(); !rest.empty();) {
         if (skip != Skip::Nothing) {

@@ -33,6 +33,11 @@ class KeyDecoder {
     // (a kcub1 of ^H must not turn Backspace into Left).
     void addKeys(std::vector<TerminfoKey> keys);
 
+    // Inside tmux or GNU screen, which hold a lone ESC and send it with the key that follows:
+    // ESC followed by a printable character is the Esc key, then that character (the Alt form
+    // of a letter or digit only beeps, so little is lost). Sequences and control strings stay.
+    void setEscHeldByMultiplexer(bool held) { escHeld_ = held; }
+
     // Appends raw bytes from the terminal.
     void feed(std::string_view bytes);
 
@@ -69,7 +74,8 @@ class KeyDecoder {
 
     std::vector<TerminfoKey> terminfo_;
     std::string bytes_;
-    std::size_t start_ = 0;      // bytes_ before this are decoded
+    std::size_t start_ = 0;  // bytes_ before this are decoded
+    bool escHeld_ = false;
     Skip skip_ = Skip::Nothing;  // inside a sequence too long, or a control string: drop to its end
 };
 

@@ -30,6 +30,9 @@ class KeyInput {
     // built-in tables.
     explicit KeyInput(Clock now, std::vector<TerminfoKey> keys = {});
 
+    // Inside tmux or GNU screen: see KeyDecoder::setEscHeldByMultiplexer.
+    void setEscHeldByMultiplexer(bool held) { decoder_.setEscHeldByMultiplexer(held); }
+
     // Bytes from the terminal, as they arrived; the keys they complete are queued.
     void feed(std::string_view bytes);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -123,11 +124,19 @@ inline std::string resetProblem(const std::string& out) {
         return "no CAN ends the output: \"" +
                visible(out.substr(out.size() - std::min<std::size_t>(out.size(), 60))) + "\"";
     const std::string tail = out.substr(cancel);
-    constexpr const char* kResets[] = {"\x1b[r", "\x1b[0m", "\x1b[?7h", "\x1b[?25h", "\x1b[0 q"};
+    constexpr const char* kResets[] = {"\x1b[r", "\x1b[0m", "\x1b[?7h", "\x1b[?25h"};
     std::string missing;
     for (const char* reset : kResets) {
         if (tail.find(reset) == std::string::npos) missing += " " + visible(reset);
     }
+    // The cursor's style as the terminal said it was at start (DECSCUSR n).
+    bool style = false;
+    for (std::size_t at = tail.find("\x1b["); at != std::string::npos && !style;
+         at = tail.find("\x1b[", at + 1)) {
+        style = at + 5 <= tail.size() && std::isdigit(static_cast<unsigned char>(tail[at + 2])) &&
+                tail.compare(at + 3, 2, " q") == 0;
+    }
+    if (!style) missing += " " + visible("\x1b[n q");
     if (!missing.empty()) return "after the last CAN (\"" + visible(tail) + "\") lack" + missing;
     return restoreProblem(out);
 }

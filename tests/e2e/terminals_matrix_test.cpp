@@ -53,12 +53,20 @@ const std::vector<KeyBytes> kStTransmit = {
     {"Ins", "\x1b[2~"}, {"Del", "\x1b[3~"}, {"Left", "\x1bOD"}, {"Right", "\x1bOC"}};
 
 const Terminal kTerminals[] = {
-    {"Xterm256", Host::Direct, "xterm-256color", false, "xterm-256color", ColourForm::Cube256, {}},
+    // Where the palette can be set, its 16 entries are the VGA colours and the cells use them.
+    {"Xterm256",
+     Host::Direct,
+     "xterm-256color",
+     false,
+     "xterm-256color",
+     ColourForm::Standard16,
+     {}},
     {"XtermTruecolor", Host::Direct, "xterm-256color", true, "xterm-256color", ColourForm::Rgb, {}},
-    {"Tmux", Host::Tmux, "xterm-256color", false, "tmux-256color", ColourForm::Cube256, {}},
+    // tmux keeps the palette set in its pane and sends its entries on as 24-bit colours.
+    {"Tmux", Host::Tmux, "xterm-256color", false, "tmux-256color", ColourForm::Rgb, {}},
     {"TmuxTruecolor", Host::Tmux, "xterm-256color", true, "tmux-256color", ColourForm::Rgb, {}},
     // TERM=screen has no bce and 8 colours; tmux erases in the current colour all the same.
-    {"TmuxAsScreen", Host::Tmux, "xterm-256color", false, "screen", ColourForm::Standard16, {}},
+    {"TmuxAsScreen", Host::Tmux, "xterm-256color", false, "screen", ColourForm::Rgb, {}},
     // screen in an xterm-256color names its windows' terminal screen.xterm-256color, 256 colours
     // and no bce; it drops 24-bit colour even when the outer terminal announced it.
     {"Screen",
@@ -78,9 +86,9 @@ const Terminal kTerminals[] = {
     // In a terminal it has no entry of its own for, screen's windows get plain TERM=screen: 8
     // colours, no bce.
     {"ScreenAsScreen", Host::Screen, "xterm", true, "screen", ColourForm::Standard16, {}},
-    {"StKeypadLocal", Host::Direct, "st-256color", false, "st-256color", ColourForm::Cube256,
+    {"StKeypadLocal", Host::Direct, "st-256color", false, "st-256color", ColourForm::Standard16,
      kStLocal},
-    {"StKeypadTransmit", Host::Direct, "st-256color", false, "st-256color", ColourForm::Cube256,
+    {"StKeypadTransmit", Host::Direct, "st-256color", false, "st-256color", ColourForm::Standard16,
      kStTransmit},
     // The Linux console shows 16 colours, whatever COLORTERM says.
     {"LinuxConsole", Host::Direct, "linux", true, "linux", ColourForm::Standard16, {}},

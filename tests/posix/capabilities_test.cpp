@@ -48,7 +48,10 @@ struct Expected {
     bool cursorColour;
     std::string keypadTransmit;
     bool linuxConsole = false;
+    PaletteSetting palette = PaletteSetting::None;
 };
+
+constexpr auto kIndexed = PaletteSetting::Indexed;
 
 // The capabilities for real terminfo entries under the environments they meet: the colour tier,
 // erase, cursor colour and keypad rules.
@@ -57,14 +60,19 @@ TEST(CapabilitiesTest, FollowTerminfoAndTheEnvironment) {
         Environment env;
         Expected expected;
     } cases[] = {
-        // Directly in a terminal: 256 colours from the entry, 24-bit where announced.
-        {Env("xterm-256color"), {true, true, true, Tier::Cube256, true, kXtermKeypadOn}},
+        // Directly in a terminal: 256 colours from the entry, 24-bit where announced; the palette
+        // set where the entry or the terminal's name says it can be, unless 24-bit colour is
+        // used.
+        {Env("xterm-256color"),
+         {true, true, true, Tier::Cube256, true, kXtermKeypadOn, false, kIndexed}},
         {Env("xterm-256color", "truecolor"),
          {true, true, true, Tier::Direct24, true, kXtermKeypadOn}},
         {Env("xterm-256color", "24bit"), {true, true, true, Tier::Direct24, true, kXtermKeypadOn}},
-        {Env("xterm-256color", "yes"), {true, true, true, Tier::Cube256, true, kXtermKeypadOn}},
-        {Env("xterm"), {true, true, true, Tier::Standard16, true, kXtermKeypadOn}},
-        {Env("st-256color"), {true, true, true, Tier::Cube256, false, kXtermKeypadOn}},
+        {Env("xterm-256color", "yes"),
+         {true, true, true, Tier::Cube256, true, kXtermKeypadOn, false, kIndexed}},
+        {Env("xterm"), {true, true, true, Tier::Standard16, true, kXtermKeypadOn, false, kIndexed}},
+        {Env("st-256color"),
+         {true, true, true, Tier::Cube256, true, kXtermKeypadOn, false, kIndexed}},
         {Env("xterm-direct"), {true, true, true, Tier::Direct24, true, kXtermKeypadOn}},
         // GNU screen: no bce by default, no 24-bit colour however announced, no cursor colour.
         {Env("screen"), {true, true, false, Tier::Standard16, false, kXtermKeypadOn}},
@@ -77,16 +85,20 @@ TEST(CapabilitiesTest, FollowTerminfoAndTheEnvironment) {
          {true, true, false, Tier::Cube256, false, kXtermKeypadOn}},
         // tmux: erases in colour and passes 24-bit colour and the cursor colour, whatever its
         // $TERM; with $STY as well, screen may be the inner one.
-        {Env("screen-256color", {}, true), {true, true, true, Tier::Cube256, true, kXtermKeypadOn}},
+        {Env("screen-256color", {}, true),
+         {true, true, true, Tier::Cube256, true, kXtermKeypadOn, false, kIndexed}},
         {Env("screen-256color", "truecolor", true),
          {true, true, true, Tier::Direct24, true, kXtermKeypadOn}},
         {Env("tmux-256color", "truecolor", true),
          {true, true, true, Tier::Direct24, true, kXtermKeypadOn}},
         {Env("screen-256color", "truecolor", true, true),
          {true, true, false, Tier::Cube256, false, kXtermKeypadOn}},
-        // The Linux console: 16 colours, its own cursor, no cursor colour, no keypad strings.
-        {Env("linux", "truecolor"), {true, true, true, Tier::Standard16, false, "", true}},
-        {Env("linux-16color", "truecolor"), {true, true, true, Tier::Standard16, false, "", true}},
+        // The Linux console: 16 colours, its own cursor and palette, no cursor colour, no keypad
+        // strings.
+        {Env("linux", "truecolor"),
+         {true, true, true, Tier::Standard16, false, "", true, PaletteSetting::LinuxConsole}},
+        {Env("linux-16color", "truecolor"),
+         {true, true, true, Tier::Standard16, false, "", true, PaletteSetting::LinuxConsole}},
         // A terminal that cannot place its cursor.
         {Env("dumb"), {true, false, false, Tier::Standard16, false, ""}},
         // No entry: the built-in xterm-like behaviour.
@@ -112,6 +124,9 @@ TEST(CapabilitiesTest, FollowTerminfoAndTheEnvironment) {
         EXPECT_EQ(caps.cursorColour, c.expected.cursorColour);
         EXPECT_EQ(caps.keypadTransmit, c.expected.keypadTransmit);
         EXPECT_EQ(caps.linuxConsole, c.expected.linuxConsole);
+        EXPECT_EQ(caps.palette, c.expected.palette);
+        EXPECT_EQ(caps.paletteSet.empty(), caps.palette == PaletteSetting::None);
+        EXPECT_EQ(caps.paletteReset.empty(), caps.palette == PaletteSetting::None);
         EXPECT_EQ(caps.keypadLocal.empty(), caps.keypadTransmit.empty());
         EXPECT_EQ(caps.keys.empty(), !caps.fromTerminfo || term == "dumb");
     }
@@ -154,6 +169,44 @@ TEST(CapabilitiesTest, RulesOnEntries) {
         EXPECT_EQ(caps.colours, c.colours);
         EXPECT_EQ(caps.cursorColour, c.cursorColour);
         EXPECT_EQ(caps.keypadTransmit, c.keypadTransmit);
+    }
+}
+
+// How the cursor's style is put back where the terminal does not say it, the cursor colour
+// through GNU screen to the terminal outside it, and the held Esc of the multiplexers.
+TEST(CapabilitiesTest, CursorAtTheEndAndEscInAMultiplexer) {
+    TerminfoEntry withSe;
+    withSe.cursorStyleReset = "\x1b[4 q";
+    const std::optional<TerminfoEntry> plain = TerminfoEntry{};
+    const struct {
+        Environment env;
+        std::optional<TerminfoEntry> entry;
+        std::string styleReset;
+        bool passThrough, escHeld, queries;
+    } cases[] = {
+        {Env("xterm-256color"), plain, "\x1b[2 q", false, false, true},
+        {Env("rxvt-unicode-256color"), plain, "\x1b[2 q", false, false, true},
+        {Env("mlterm"), plain, "\x1b[2 q", false, false, true},
+        {Env("st-256color"), plain, "\x1b[0 q", false, false, true},
+        {Env("xterm-kitty"), plain, "\x1b[0 q", false, false, true},
+        {Env("other"), withSe, "\x1b[4 q", false, false, true},
+        {Env({}), std::nullopt, "\x1b[0 q", false, false, true},
+        {Env("screen.xterm-256color", {}, false, true), plain, "\x1b[2 q", true, true, false},
+        {Env("screen.rxvt-unicode-256color", {}, false, true), plain, "\x1b[2 q", true, true,
+         false},
+        {Env("screen.mlterm", {}, false, true), plain, "\x1b[2 q", false, true, false},
+        {Env("screen", {}, false, true), plain, "\x1b[0 q", false, true, false},
+        {Env("tmux-256color", {}, true), plain, "\x1b[0 q", false, true, true},
+        {Env("linux"), plain, "\x1b[?0c", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env.term.value_or("(unset)") + (c.env.tmux ? " TMUX" : "") +
+                     (c.env.screen ? " STY" : ""));
+        const Capabilities caps = CapabilitiesFor(c.env, c.entry);
+        EXPECT_EQ(caps.cursorStyleReset, c.styleReset);
+        EXPECT_EQ(caps.cursorColourPassThrough, c.passThrough);
+        EXPECT_EQ(caps.escHeldByMultiplexer, c.escHeld);
+        EXPECT_EQ(caps.queriesCursor, c.queries);
     }
 }
 

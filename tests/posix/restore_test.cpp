@@ -202,10 +202,43 @@ TEST(RestoreNormalEnd, LeavesTheCursorWhereTheProgramEnded) {
     }
 }
 
+// The cursor and the palette are left as they were found: the style and colour the terminal
+// said at start, else the entry's reset or the terminal's own default; the palette reset.
+TEST(RestoreModes, LeaveTheCursorAndPaletteAsFound) {
+    Capabilities answered;
+    answered.cursorFound = {2, "rgb:0000/0000/0000"};
+    answered.cursorStyleReset = "\x1b[0 q";
+    Capabilities unanswered;
+    unanswered.cursorColour = true;
+    unanswered.cursorStyleReset = "\x1b[2 q";
+    Capabilities inScreen;
+    inScreen.cursorColourPassThrough = true;
+    inScreen.paletteSet = "\x1b]4;1;#0000AA\a";
+    inScreen.paletteReset = "\x1b]104\a";
+    const struct {
+        const char* name;
+        Capabilities caps;
+        std::string enterHas, leaveHas;
+    } cases[] = {
+        {"answered", answered, "\x1b]12;#AAAAAA\a", "\x1b[2 q\x1b]12;rgb:0000/0000/0000\a"},
+        {"unanswered", unanswered, "\x1b]12;#AAAAAA\a", "\x1b[2 q\x1b]112\a"},
+        {"in GNU screen, palette set", inScreen, "\x1bP\x1b]12;#AAAAAA\a\x1b\\\x1b]4;1;#0000AA\a",
+         "\x1bP\x1b]112\a\x1b\\\x1b]104\a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(EnterSequence(c.caps).find(c.enterHas), std::string::npos);
+        EXPECT_NE(LeaveSequence(c.caps).find(c.leaveHas), std::string::npos);
+        EXPECT_NE(SignalLeaveSequence(c.caps).find(c.leaveHas), std::string::npos);
+    }
+}
+
 // Every mode the run sets has an undo; a set without one would stay after the end.
 TEST(RestoreModes, EveryChangeHasAnUndo) {
     Capabilities caps = WithKeypad();
     caps.cursorColour = true;
+    caps.paletteSet = "\x1b]4;1;#0000AA\a";
+    caps.paletteReset = "\x1b]104\a";
     for (const ModeChange& change : ModeChangesFor(caps)) {
         EXPECT_FALSE(change.undo.empty()) << change.name;
     }

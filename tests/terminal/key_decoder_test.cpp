@@ -148,7 +148,15 @@ const std::vector<Case> kCases = {
     {"\x1b[Z"sv, {Named(KeyName::ShiftTab)}},
     {"\x1b[E\x1bOE\x1b[G"sv,
      {Named(KeyName::Center), Named(KeyName::Center), Named(KeyName::Center)}},
-    {"\x1bOM\x1bOj\x1bOp\x1bOy\x1bOX"sv, {Char(13), Char('*'), Char('0'), Char('9'), Char('=')}},
+    {"\x1bOM\x1bOj\x1bOk\x1bOm\x1bOo\x1bOX"sv,
+     {Char(13), Char('*'), Char('+'), Char('-'), Char('/'), Char('=')}},
+    // The keypad's navigation keys in application mode (rxvt-unicode, mlterm, st with NumLock
+    // off): 7 8 9 / 4 5 6 / 1 2 3 / 0 . are Home Up PgUp / Left Center Right / End Down PgDn /
+    // Ins Del, as on the PC.
+    {"\x1bOw\x1bOx\x1bOy\x1bOt\x1bOu\x1bOv\x1bOq\x1bOr\x1bOs\x1bOp\x1bOn"sv,
+     {Named(KeyName::Home), Named(KeyName::Up), Named(KeyName::PageUp), Named(KeyName::Left),
+      Named(KeyName::Center), Named(KeyName::Right), Named(KeyName::End), Named(KeyName::Down),
+      Named(KeyName::PageDown), Named(KeyName::Insert), Named(KeyName::Delete)}},
     // rxvt: Ctrl ^, Shift $, Ctrl+Shift @ on numbered keys; Ctrl+arrows as SS3 a..d, Shift+arrows
     // as CSI a..d.
     {"\x1b[5^\x1b[3$\x1b[2@\x1b[11$"sv,
@@ -209,6 +217,34 @@ TEST(KeyDecoderTest, DecodesSequencesFedAtOnceAndByteByByte) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
         EXPECT_EQ(DecodeAtOnce(c.bytes), c.keys);
         EXPECT_EQ(DecodeByteByByte(c.bytes), c.keys);
+    }
+}
+
+// Inside tmux or GNU screen a held Esc arrives together with the next key: ESC and a printable
+// character are the two keys; sequences, control strings and the Alt forms of other keys stay.
+TEST(KeyDecoderTest, InAMultiplexerEscBeforeAPrintableCharacterIsTheEscKey) {
+    const Case cases[] = {
+        {"\x1b"
+         "d"sv,
+         {Char(27), Char('d')}},
+        {"\x1b \x1b"
+         "~"sv,
+         {Char(27), Char(' '), Char(27), Char('~')}},
+        {"\x1b\xc3\xa9"sv, {Char(27), Glyph(130)}},
+        {"\x1b[A\x1bOw\x1b[1;3D"sv,
+         {Named(KeyName::Up), Named(KeyName::Home), Named(KeyName::Left, Alt)}},
+        {"\x1b]12;rgb:0/0/0\x07x"sv, {Char('x')}},
+        {"\x1b\r\x1b\x7f\x1b"sv, {Char(13, Alt), Char(8, Alt), Char(27)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        KeyDecoder decoder;
+        decoder.setEscHeldByMultiplexer(true);
+        decoder.feed(c.bytes);
+        Keys keys;
+        while (auto key = decoder.next()) keys.push_back(*key);
+        while (auto key = decoder.timeout()) keys.push_back(*key);
+        EXPECT_EQ(keys, c.keys);
     }
 }
 
