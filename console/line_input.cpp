@@ -7,6 +7,8 @@
 
 #include "console/console.h"
 #include "console/failure.h"
+#include "console/line_buffer.h"
+#include "console/line_view.h"
 #include "console/messages.h"
 #include "console/program_end.h"
 #include "terminal/control_codes.h"
@@ -30,14 +32,10 @@ constexpr std::uint8_t kCtrlU = 21;
 constexpr std::uint8_t kIgnoredCharacter = 253;
 
 constexpr std::size_t kMaxPending = 16;  // typed characters drawn as one group at most
-constexpr std::size_t kTabWidth = 8;
-
-bool IsWordChar(std::uint8_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
 
 bool IsLetterOrDigitRowKey(std::uint8_t c) {
-    return IsWordChar(c) || c == '-' || c == '=';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '=';
 }
 
 // What the editor does with a key.
@@ -150,7 +148,37 @@ Action ActionOf(const Key& key) {
     return key.name == KeyName::Char ? CharacterAction(key) : NamedAction(key);
 }
 
-// The state of one line being read.
+// Whether an action ends insert mode before it acts: the moves, the break, the erasing keys
+// and Enter do. Typing goes through the group of pending characters instead.
+bool LeavesInsertMode(Action action) {
+    switch (action) {
+        case Action::WordLeft:
+        case Action::Break:
+        case Action::EraseToEnd:
+        case Action::WordRight:
+        case Action::EndInsertMode:
+        case Action::Home:
+        case Action::EndLine:
+        case Action::End:
+        case Action::EraseAll:
+        case Action::Right:
+        case Action::Left:
+            return true;
+        case Action::Type:
+        case Action::Backspace:
+        case Action::Tab:
+        case Action::ToggleInsert:
+        case Action::Legend:
+        case Action::Delete:
+        case Action::Bell:
+        case Action::Ignore:
+            return false;
+    }
+    return false;
+}
+
+// One line being read: the keys, the group of typed characters not yet entered, and what each
+// action does to the line and its view.
 class LineEditor {
   public:
     explicit LineEditor(Console& console);
@@ -160,107 +188,35 @@ class LineEditor {
     Text read();
 
   private:
-    struct ActionRow {
-        Action action;
-        bool leavesInsertMode;
-        void (LineEditor::*handler)();
-    };
-    static const ActionRow kActions[];
-
-    static const ActionRow& rowOf(Action action);
-
     std::optional<Key> nextKey();
     void typeCharacter(std::uint8_t code);
     void commitPending();
-
-    // The handlers of the action table.
-    void wordLeft();
-    void wordRight();
+    void perform(Action action);
+    void show(const LineChange& change);
     void userBreak();
-    void eraseToEnd();
-    void eraseAll();
-    void home() { moveTo(0); }
-    void end() { moveTo(text_.size()); }
-    void left() { moveTo(index_ > 0 ? index_ - 1 : 0); }
-    void right();
-    void backspace();
-    void deleteUnder();
-    void tab();
-    void toggleInsert() { insert_ = !insert_; }
-    void toggleLegend() { screen_.toggleKeyLegend(); }
-    void bell() { screen_.putChar(kBell); }
-    void ignore() {}
     void finishLine();
-
-    void enter(const std::vector<std::uint8_t>& chars);
-    void removeAt(std::size_t at);
-    void replace(std::vector<std::uint8_t> text, std::size_t firstChanged, std::size_t index);
-    void moveTo(std::size_t index);
-
-    // Where character `index` of the text is shown.
-    struct CellPos {
-        int row;
-        int col;
-    };
-    CellPos cellOf(std::size_t index) const;
-    void putAt(std::size_t index, std::uint8_t code);
-    void placeCursor();
+    void bell() { screen_.putChar(kBell); }
 
     Console& console_;
     TextScreen& screen_;
-    bool visible_;  // false when the screen is not touched (input and output redirected)
-    std::vector<std::uint8_t> text_;
-    std::size_t index_ = 0;
-    bool insert_ = false;
-    int startRow_;
-    int startCol_;
+    LineBuffer line_{kMaxLineLength};
+    // Not drawn when the screen is not touched (input and output redirected).
+    LineView view_;
     std::vector<std::uint8_t> pending_;
 };
-
-// What each action does, and whether it ends insert mode before it acts: the moves, the break,
-// the erasing keys and Enter do. Typing goes through the group of pending characters instead.
-const LineEditor::ActionRow LineEditor::kActions[] = {
-    {Action::Type, false, &LineEditor::ignore},
-    {Action::WordLeft, true, &LineEditor::wordLeft},
-    {Action::Break, true, &LineEditor::userBreak},
-    {Action::EraseToEnd, true, &LineEditor::eraseToEnd},
-    {Action::WordRight, true, &LineEditor::wordRight},
-    {Action::EndInsertMode, true, &LineEditor::ignore},
-    {Action::Home, true, &LineEditor::home},
-    {Action::EndLine, true, &LineEditor::finishLine},
-    {Action::End, true, &LineEditor::end},
-    {Action::EraseAll, true, &LineEditor::eraseAll},
-    {Action::Right, true, &LineEditor::right},
-    {Action::Left, true, &LineEditor::left},
-    {Action::Backspace, false, &LineEditor::backspace},
-    {Action::Tab, false, &LineEditor::tab},
-    {Action::ToggleInsert, false, &LineEditor::toggleInsert},
-    {Action::Legend, false, &LineEditor::toggleLegend},
-    {Action::Delete, false, &LineEditor::deleteUnder},
-    {Action::Bell, false, &LineEditor::bell},
-    {Action::Ignore, false, &LineEditor::ignore},
-};
-
-const LineEditor::ActionRow& LineEditor::rowOf(Action action) {
-    for (const ActionRow& row : kActions)
-        if (row.action == action) return row;
-    return kActions[0];
-}
 
 LineEditor::LineEditor(Console& console)
     : console_(console),
       screen_(console.screen),
-      visible_(console.host.inputIsConsole() || console.host.outputIsConsole()),
-      startRow_(console.screen.row()),
-      startCol_(console.screen.col()) {}
+      view_(console.screen, console.host.inputIsConsole() || console.host.outputIsConsole()) {}
 
 Text LineEditor::read() {
-    if (visible_) placeCursor();  // a prompt that ended in the last column moves on a row
+    view_.placeCursor(line_);  // a prompt that ended in the last column moves on a row
     for (;;) {
         std::optional<Key> key = nextKey();
         if (!key) {
             commitPending();
-            moveTo(text_.size());
+            show(line_.end());
             RuntimeError(kInputPastEndOfFile);
         }
         Action action = ActionOf(*key);
@@ -269,22 +225,68 @@ Text LineEditor::read() {
             continue;
         }
         commitPending();
-        const ActionRow& row = rowOf(action);
-        if (row.leavesInsertMode) insert_ = false;
-        (this->*row.handler)();
+        if (LeavesInsertMode(action)) line_.setInsertMode(false);
+        perform(action);
         if (action == Action::EndLine) {
             Text line;
-            for (std::uint8_t c : text_) line.push(c);
+            for (std::uint8_t c : line_.text()) line.push(c);
             return line;
         }
     }
 }
 
+void LineEditor::perform(Action action) {
+    switch (action) {
+        case Action::Type:  // typed characters go through the pending group
+        case Action::EndInsertMode:
+        case Action::Ignore:
+            return;
+        case Action::WordLeft:
+            return show(line_.wordLeft());
+        case Action::Break:
+            return userBreak();
+        case Action::EraseToEnd:
+            return show(line_.eraseToEnd());
+        case Action::WordRight:
+            return show(line_.wordRight());
+        case Action::Home:
+            return show(line_.home());
+        case Action::EndLine:
+            return finishLine();
+        case Action::End:
+            return show(line_.end());
+        case Action::EraseAll:
+            return show(line_.eraseAll());
+        case Action::Right:
+            return show(line_.right());
+        case Action::Left:
+            return show(line_.left());
+        case Action::Backspace:
+            return show(line_.backspace());
+        case Action::Tab:
+            return show(line_.tab());
+        case Action::ToggleInsert:
+            return line_.setInsertMode(!line_.insertMode());
+        case Action::Legend:
+            return screen_.toggleKeyLegend();
+        case Action::Delete:
+            return show(line_.deleteUnder());
+        case Action::Bell:
+            return bell();
+    }
+}
+
+// A refused edit sounds the bell, once.
+void LineEditor::show(const LineChange& change) {
+    if (change.kind == LineChange::Kind::Refused) bell();
+    view_.show(line_, change);
+}
+
 std::optional<Key> LineEditor::nextKey() {
     Host& host = console_.host;
     if (host.inputIsConsole() && !host.keyWaiting()) {
-        screen_.showCursor(insert_ ? platform::CursorShape::HalfBlock
-                                   : platform::CursorShape::Underline);
+        screen_.showCursor(line_.insertMode() ? platform::CursorShape::HalfBlock
+                                              : platform::CursorShape::Underline);
         console_.present();
     }
     std::optional<Key> key = host.readKey();
@@ -305,141 +307,19 @@ void LineEditor::commitPending() {
     if (pending_.empty()) return;
     std::vector<std::uint8_t> group;
     group.swap(pending_);
-    enter(group);
-}
-
-void LineEditor::wordLeft() {
-    std::size_t i = index_;
-    while (i > 0 && !IsWordChar(text_[i - 1])) --i;
-    while (i > 0 && IsWordChar(text_[i - 1])) --i;
-    moveTo(i);
-}
-
-void LineEditor::wordRight() {
-    std::size_t i = index_;
-    while (i < text_.size() && IsWordChar(text_[i])) ++i;
-    while (i < text_.size() && !IsWordChar(text_[i])) ++i;
-    moveTo(i);
+    show(line_.enter(group));
 }
 
 void LineEditor::userBreak() {
-    moveTo(text_.size());
+    show(line_.end());
     console_.host.discardTypedAhead();
     UserBreak();
 }
 
-void LineEditor::eraseToEnd() {
-    std::vector<std::uint8_t> kept(text_.begin(), text_.begin() + static_cast<long>(index_));
-    replace(std::move(kept), index_, index_);
-}
-
-void LineEditor::eraseAll() {
-    replace({}, 0, 0);
-}
-
-// At the end of the text a blank is entered instead, as if typed.
-void LineEditor::right() {
-    if (index_ < text_.size()) {
-        moveTo(index_ + 1);
-    } else {
-        enter({kBlank});
-    }
-}
-
-// At index 0 the character under the cursor goes instead.
-void LineEditor::backspace() {
-    if (!text_.empty()) removeAt(index_ > 0 ? index_ - 1 : 0);
-}
-
-void LineEditor::deleteUnder() {
-    if (index_ < text_.size()) removeAt(index_);
-}
-
-void LineEditor::tab() {
-    enter(std::vector<std::uint8_t>(kTabWidth - index_ % kTabWidth, kBlank));
-}
-
 // Enter: the cursor goes to the end of the text, so that what follows starts below all of it.
 void LineEditor::finishLine() {
-    moveTo(text_.size());
+    show(line_.end());
     screen_.hideCursor();
-}
-
-// Puts characters in at the cursor, over the text in overwrite mode, between it in insert
-// mode; a group that would make the text too long is refused whole, with one bell.
-void LineEditor::enter(const std::vector<std::uint8_t>& chars) {
-    std::size_t length = text_.size();
-    std::size_t newLength =
-        insert_ ? length + chars.size() : std::max(length, index_ + chars.size());
-    if (newLength > kMaxLineLength) {
-        bell();
-        return;
-    }
-    std::vector<std::uint8_t> changed = text_;
-    if (insert_) {
-        changed.insert(changed.begin() + static_cast<long>(index_), chars.begin(), chars.end());
-    } else {
-        changed.resize(newLength);
-        std::copy(chars.begin(), chars.end(), changed.begin() + static_cast<long>(index_));
-    }
-    replace(std::move(changed), index_, index_ + chars.size());
-}
-
-void LineEditor::removeAt(std::size_t at) {
-    std::vector<std::uint8_t> rest = text_;
-    rest.erase(rest.begin() + static_cast<long>(at));
-    replace(std::move(rest), at, at);
-}
-
-// Takes the new text and redraws it from the first changed place, blanking the cells that the
-// old text covered and the new one does not.
-void LineEditor::replace(std::vector<std::uint8_t> text, std::size_t firstChanged,
-                         std::size_t index) {
-    std::size_t oldLength = text_.size();
-    text_ = std::move(text);
-    if (visible_) {
-        for (std::size_t i = firstChanged; i < text_.size(); ++i) putAt(i, text_[i]);
-        for (std::size_t i = std::max(text_.size(), firstChanged); i < oldLength; ++i)
-            putAt(i, kBlank);
-    }
-    moveTo(index);
-}
-
-void LineEditor::moveTo(std::size_t index) {
-    index_ = std::min(index, text_.size());
-    if (visible_) placeCursor();
-}
-
-LineEditor::CellPos LineEditor::cellOf(std::size_t index) const {
-    int width = screen_.width();
-    int offset = startCol_ - 1 + static_cast<int>(index);
-    return {startRow_ + offset / width, offset % width + 1};
-}
-
-// Writes one character of the text in its cell, as its glyph whatever its code. The cell after
-// the bottom right of the text window is reached by scrolling the window, which moves the start
-// of the text up a row.
-void LineEditor::putAt(std::size_t index, std::uint8_t code) {
-    CellPos pos = cellOf(index);
-    int bottom = screen_.height() - 1;
-    if (pos.row > bottom) {
-        screen_.setCursor(bottom, screen_.width() + 1);
-        screen_.putGlyph(code);
-        --startRow_;
-        return;
-    }
-    if (pos.row < 1) return;  // scrolled off the top of the window
-    screen_.setCursor(pos.row, pos.col);
-    screen_.putGlyph(code);
-}
-
-void LineEditor::placeCursor() {
-    CellPos pos = cellOf(index_);
-    if (pos.row > screen_.height() - 1) {
-        putAt(index_, index_ < text_.size() ? text_[index_] : kBlank);
-        pos = cellOf(index_);
-    }
-    screen_.setCursor(pos.row, pos.col);
 }
 
 }  // namespace
