@@ -1,10 +1,12 @@
 # The hardening a Debian package build gets (what dpkg-buildflags gives and lintian looks for):
 # stack protector and clash protection, control-flow protection, fortified C library calls and
-# a read-only relocation table bound at start. Left out under the sanitizers, which bring their
-# own checks and do not mix with fortified calls.
+# a read-only relocation table bound at start. The sanitizers (of the sanitizer and the fuzz
+# builds) do not support fortified calls, so those builds go without; FAKECMD_FORTIFIED says
+# whether a build has them.
 include(CheckCXXCompilerFlag)
 
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT FAKECMD_SANITIZE)
+set(FAKECMD_FORTIFIED OFF)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   foreach(flag -fstack-protector-strong -fstack-clash-protection -fcf-protection)
     string(MAKE_C_IDENTIFIER "FAKECMD_HAS${flag}" known)
     check_cxx_compiler_flag(${flag} ${known})
@@ -12,8 +14,10 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT FAKECMD_SANITIZE)
       add_compile_options(${flag})
     endif()
   endforeach()
-  # Fortified calls need the optimizer; a build without it would only get a warning per file.
-  add_compile_options($<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE>
-                      $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
   add_link_options(-Wl,-z,relro -Wl,-z,now)
+  # Fortified calls need the optimizer: a Debug build goes without them too.
+  if(NOT FAKECMD_SANITIZE AND NOT FAKECMD_FUZZ AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    add_compile_options(-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2)
+    set(FAKECMD_FORTIFIED ON)
+  endif()
 endif()

@@ -4,13 +4,16 @@
 # pseudo-terminal to the prompt and "*Break*", man finds its page, and dpkg removes the package
 # again whatever happened.
 #
-#     package_test.sh CPACK BUILD_DIR INSTALLED_TEST
+#     package_test.sh CPACK BUILD_DIR INSTALLED_TEST LINT
+#
+# LINT is what lintian must say nothing about: all, unfortified (all but the note on missing
+# fortified calls, for a build that cannot have them) or none (lintian is not run).
 #
 # Exits 77 (skipped) unless run as root on a Debian system with dpkg, and when the machine already
 # has a fakecmd of its own that the test would replace or remove.
 set -uo pipefail
 
-cpack=$1 build=$2 installed_test=$3
+cpack=$1 build=$2 installed_test=$3 lint=$4
 
 skip() {
     echo "skipped: $*"
@@ -29,7 +32,7 @@ for f in /usr/bin/fakecmd /usr/share/man/man6/fakecmd.6 /usr/share/man/man6/fake
     [ ! -e "$f" ] || skip "$f already exists"
 done
 command -v man >/dev/null || fail "man is missing: the man-db package is needed"
-if ! command -v lintian >/dev/null; then
+if [ "$lint" != none ] && ! command -v lintian >/dev/null; then
     [ -z "${CI:-}" ] || fail "lintian is missing: install the lintian package"
     skip "lintian is missing: install the lintian package"
 fi
@@ -70,14 +73,21 @@ echo "$(basename "$deb"): $(dpkg-deb -f "$deb" Section) / $(dpkg-deb -f "$deb" D
 [ "$(dpkg-deb -f "$deb" Section)" = misc ] || fail "section"
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no dependency on libc6"
 
-echo "== lintian"
-# Every tag counts, down to the pedantic ones: a package that lintian has anything to say about
-# fails.
-lintian --allow-root --display-info --display-experimental --pedantic "$deb" >"$work/lintian.log" 2>&1
-lintian_status=$?
-if [ -s "$work/lintian.log" ] || [ "$lintian_status" -ne 0 ]; then
-    cat "$work/lintian.log"
-    fail "lintian reported on the package (status $lintian_status)"
+if [ "$lint" = none ]; then
+    echo "== lintian: not run on the package of a sanitizer build, which is not one to ship"
+else
+    echo "== lintian"
+    # Every tag counts, down to the pedantic ones: a package that lintian has anything to say
+    # about fails.
+    unfortified=()
+    [ "$lint" = all ] || unfortified=(--suppress-tags hardening-no-fortify-functions)
+    lintian --allow-root --display-info --display-experimental --pedantic "${unfortified[@]}" \
+        "$deb" >"$work/lintian.log" 2>&1
+    lintian_status=$?
+    if [ -s "$work/lintian.log" ] || [ "$lintian_status" -ne 0 ]; then
+        cat "$work/lintian.log"
+        fail "lintian reported on the package (status $lintian_status)"
+    fi
 fi
 
 echo "== dpkg -i"
