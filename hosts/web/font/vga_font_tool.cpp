@@ -1,0 +1,70 @@
+// Build tool: makes the page's font script from the TrueType VGA font.
+//
+//   vga_font_tool FONT.ttf OUT.js
+//
+// The script sets `fakecmdVgaFont` to the 256 glyphs in base64: per glyph 16 rows, top first,
+// each a little-endian 16-bit word whose bit x is column x from the left.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "hosts/web/font/vga_font.h"
+
+namespace {
+
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string Base64(const std::vector<std::uint8_t>& bytes) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t left = bytes.size() - i;
+        std::uint32_t group = static_cast<std::uint32_t>(bytes[i]) << 16;
+        if (left > 1) group |= static_cast<std::uint32_t>(bytes[i + 1]) << 8;
+        if (left > 2) group |= bytes[i + 2];
+        for (int k = 0; k < 4; ++k)
+            out += k <= static_cast<int>(left) ? kBase64[group >> (18 - 6 * k) & 63] : '=';
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> RowBytes(const font::VgaFont& glyphs) {
+    std::vector<std::uint8_t> bytes;
+    for (const font::GlyphRows& rows : glyphs) {
+        for (std::uint16_t row : rows) {
+            bytes.push_back(static_cast<std::uint8_t>(row & 0xFF));
+            bytes.push_back(static_cast<std::uint8_t>(row >> 8));
+        }
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> ReadFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw font::FontError(std::string("cannot read ") + path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s FONT.ttf OUT.js\n", argv[0]);
+        return 2;
+    }
+    try {
+        const font::TrueTypeFont ttf(ReadFile(argv[1]));
+        const std::string script =
+            "// The VGA ROM font, 9 x 16: Px_IBM_VGA9 of the Ultimate Oldschool PC Font Pack by "
+            "VileR, CC BY-SA 4.0.\nvar fakecmdVgaFont = '" +
+            Base64(RowBytes(font::BuildVgaFont(ttf))) + "';\n";
+        std::ofstream out(argv[2], std::ios::binary);
+        out << script;
+        if (!out.flush()) throw font::FontError(std::string("cannot write ") + argv[2]);
+    } catch (const font::FontError& error) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], error.what());
+        return 1;
+    }
+    return 0;
+}
