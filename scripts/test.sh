@@ -34,6 +34,7 @@ test_packages=(
     emscripten
     node-acorn
     npm
+    fonts-pc # the VGA font the page's glyphs are made from (its unit tests read it too)
     # The benchmarks, built and run once each.
     libbenchmark-dev
 )

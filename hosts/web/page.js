@@ -1,160 +1,141 @@
-// The page around the program: the terminal it draws on (80 x 25 whatever the window, scaled to
-// fill it), the keys typed into it, full screen on a click or F11, the beep, and the end.
+// The page around the program: it starts a run, draws its frames on the VGA screen, hands it
+// the key presses, beeps for it, and keeps the last screen when it ends; a key or a tap then
+// starts a new run, as typing the program's name again would. A click or F11 makes the page
+// full screen, where the keyboard is locked so that Esc and the browser's own keys reach the
+// program.
 //
-// For tests: window.fakecmdTerminal is the xterm.js Terminal, window.fakecmdModule the
-// program's module (its FS holds JUNK.FIL), window.fakecmdEnded says whether the program ended.
+// For tests: window.fakecmdScreen is the VgaScreen, window.fakecmdModule the running program's
+// module (its FS holds JUNK.FIL), window.fakecmdEnded says whether the program ended.
 (function () {
   'use strict';
 
-  const kCols = 80;
-  const kRows = 25;
   // The program's files live in the page's own memory file system, in this directory.
   const kDrive = '/C';
-  // Ctrl+Break: the bytes the terminal program takes for it (ESC, then Ctrl+C).
-  const kCtrlBreak = '\x1b\x03';
 
-  const holder = document.getElementById('screen');
-  const term = new Terminal({
-    cols: kCols,
-    rows: kRows,
-    scrollback: 0,
-    cursorBlink: true,
-    cursorStyle: 'underline',
-    fontFamily: '"DejaVu Sans Mono", "Liberation Mono", "Noto Mono", monospace',
-    fontSize: 16,
-    lineHeight: 1,
-    letterSpacing: 0,
-    drawBoldTextInBrightColors: false,
-    // The screen's own blue also behind the cells, so that the seams a scaled row can leave
-    // between its cells and the next row are blue too.
-    theme: { background: '#0000aa', foreground: '#aaaaaa', cursor: '#aaaaaa' },
-  });
-  term.open(holder);
-  window.fakecmdTerminal = term;
+  const typing = document.getElementById('typing');
+  const problem = document.getElementById('problem');
+  const screen = new VgaScreen(document.getElementById('vga'), document.getElementById('cursor'),
+    window.fakecmdVgaFont);
+  const speaker = new PcSpeaker();
+  window.fakecmdScreen = screen;
   window.fakecmdEnded = false;
 
-  // ---- The grid scaled to the window ----
-  function fitToWindow() {
-    holder.style.transform = 'none';
-    const grid = holder.querySelector('.xterm-screen') || holder;
-    const width = grid.offsetWidth;
-    const height = grid.offsetHeight;
-    if (!width || !height) return;
-    holder.style.width = width + 'px';
-    holder.style.height = height + 'px';
-    const scaleX = window.innerWidth / width;
-    const scaleY = window.innerHeight / height;
-    holder.style.transform = `scale(${scaleX}, ${scaleY})`;
-  }
-  window.addEventListener('resize', fitToWindow);
-  document.addEventListener('fullscreenchange', fitToWindow);
-  fitToWindow();
-  // Fonts may arrive after the first layout and change the cell size.
-  if (document.fonts) document.fonts.ready.then(fitToWindow);
+  let state = 'starting';  // then 'running', 'ended', or 'failed'
+  let presses = [];        // key presses the program has not taken yet
+  let wake = null;         // resolves the program's wait for a key press
 
-  // ---- Full screen ----
+  function setState(next) {
+    state = next;
+    document.body.dataset.state = next;
+  }
+
+  // ---- Full screen, with the keyboard locked to the page where the browser can ----
+  const isFullScreen = () => document.fullscreenElement !== null;
   function enterFullScreen() {
     const page = document.documentElement;
-    if (!document.fullscreenElement && page.requestFullscreen)
-      page.requestFullscreen().catch(() => {});
+    if (isFullScreen() || !page.requestFullscreen) return;
+    page.requestFullscreen()
+      .then(() => navigator.keyboard?.lock?.())
+      .catch(() => {});
   }
-  document.addEventListener('click', () => {
-    enterFullScreen();
-    term.focus();
+  document.addEventListener('fullscreenchange', () => {
+    if (!isFullScreen()) navigator.keyboard?.unlock?.();
   });
-  // No browser menu over the screen, and no text selection: a PC screen has neither.
-  document.addEventListener('contextmenu', (event) => event.preventDefault());
-  holder.addEventListener('mousedown', (event) => {
-    event.stopPropagation();
-    event.preventDefault();
-    term.focus();
-  }, true);
 
-  // ---- Keys ----
-  let ended = false;
-  const typed = [];  // byte arrays not yet taken by the program
-  const encoder = new TextEncoder();
-  function type(text) {
-    if (!ended) typed.push(encoder.encode(text));
+  // ---- Keys and taps ----
+  function press(keyPress) {
+    speaker.wake();
+    if (state === 'ended') {
+      start();
+      return;
+    }
+    if (state !== 'running') return;
+    presses.push(keyPress);
+    if (wake) {
+      const resume = wake;
+      wake = null;
+      resume();
+    }
   }
-  term.onData(type);
-  term.onBinary((text) => {
-    if (!ended) typed.push(Uint8Array.from(text, (c) => c.charCodeAt(0) & 0xff));
-  });
-  // Keys that are the page's, not the program's, or that the terminal would not send.
-  term.attachCustomKeyEventHandler((event) => {
-    if (event.type !== 'keydown') return true;
-    if (event.key === 'F11') {
-      event.preventDefault();
+  new PageKeyboard({
+    typing,
+    pcKeys: document.getElementById('pc-keys'),
+    onPress: press,
+    // Outside full screen F11 is the way into it; inside, it is the program's key.
+    pageKey(event) {
+      if (event.key !== 'F11' || isFullScreen()) return false;
       enterFullScreen();
-      return false;
-    }
-    if (event.code === 'Pause' && event.ctrlKey) {
-      event.preventDefault();
-      type(kCtrlBreak);
-      return false;
-    }
-    return true;
-  });
-
-  // ---- The beep ----
-  let audio = null;
-  term.onBell(() => {
-    try {
-      audio = audio || new AudioContext();
-      const tone = audio.createOscillator();
-      const volume = audio.createGain();
-      tone.type = 'square';
-      tone.frequency.value = 800;
-      volume.gain.value = 0.05;
-      tone.connect(volume).connect(audio.destination);
-      tone.start();
-      tone.stop(audio.currentTime + 0.15);
-    } catch (e) { /* no sound in this browser */ }
-  });
-
-  // ---- What the program calls ----
-  const page = {
-    write(bytes) {
-      term.write(bytes);
+      return true;
     },
-    // Copies typed bytes into `buffer`; returns how many.
-    takeTyped(buffer) {
-      let count = 0;
-      while (typed.length && count < buffer.length) {
-        const chunk = typed[0];
-        const part = Math.min(chunk.length, buffer.length - count);
-        buffer.set(chunk.subarray(0, part), count);
-        count += part;
-        if (part === chunk.length) typed.shift();
-        else typed[0] = chunk.subarray(part);
-      }
-      return count;
-    },
-    // The program has ended: the last screen stays, without a cursor, and takes no keys.
-    ended() {
-      ended = true;
-      typed.length = 0;
-      term.options.cursorBlink = false;
-      term.options.disableStdin = true;
-      term.write('', () => {
+  });
+  document.addEventListener('pointerdown', (event) => {
+    if (event.pointerType === 'touch') document.body.classList.add('touched');
+  });
+  document.addEventListener('click', () => {
+    speaker.wake();
+    enterFullScreen();
+    typing.focus({ preventScroll: true });
+    if (state === 'ended') start();
+  });
+  // No browser menu over the screen: a PC screen has none.
+  document.addEventListener('contextmenu', (event) => event.preventDefault());
+
+  // ---- Starting the program, and saying why it cannot start ----
+  function cannotStart(reason) {
+    setState('failed');
+    problem.textContent = location.protocol === 'file:'
+      ? 'This page cannot start from a file on the disk: the browser does not let it read ' +
+        'its program file, fakecmd.wasm, from there. Open fakecmd.html instead (the page made ' +
+        'to be opened from a disk), or put this folder on a web server.'
+      : `The program cannot start in this browser: ${reason}.`;
+    problem.hidden = false;
+  }
+
+  function programPage() {
+    return {
+      draw: (cells, cols, rows, cursorRow, cursorCol, cursorShown, halfBlock) =>
+        screen.draw(cells, cols, rows, cursorRow, cursorCol, cursorShown, halfBlock),
+      beep: () => speaker.beep(),
+      takeKeyPress: () => presses.shift(),
+      keyPressed: () => (presses.length ? Promise.resolve()
+        : new Promise((resolve) => { wake = resolve; })),
+      // The program has ended: the last screen stays, without a cursor.
+      ended() {
+        presses = [];
+        wake = null;
+        screen.hideCursor();
+        setState('ended');
         window.fakecmdEnded = true;
-        document.body.dataset.state = 'ended';
-      });
-    },
-  };
+      },
+    };
+  }
 
-  const module = {
-    fakecmdPage: page,
-    preRun: [() => {
-      module.FS.mkdir(kDrive);
-      module.FS.chdir(kDrive);
-    }],
-    print: (text) => console.log(text),
-    printErr: (text) => console.warn(text),
-    onExit: (status) => { window.fakecmdExitStatus = status; },
-  };
-  window.fakecmdModule = module;
-  term.focus();
-  createFakecmd(module);
+  function start() {
+    if (typeof WebAssembly !== 'object') {
+      cannotStart('it has no WebAssembly, which the program is made of');
+      return;
+    }
+    if (typeof createFakecmd !== 'function') {
+      cannotStart('the program file fakecmd.js did not load');
+      return;
+    }
+    presses = [];
+    window.fakecmdEnded = false;
+    setState('running');
+    const module = {
+      fakecmdPage: programPage(),
+      preRun: [() => {
+        module.FS.mkdir(kDrive);
+        module.FS.chdir(kDrive);
+      }],
+      print: (text) => console.log(text),
+      printErr: (text) => console.warn(text),
+      onExit: (status) => { window.fakecmdExitStatus = status; },
+    };
+    window.fakecmdModule = module;
+    createFakecmd(module).catch((error) => cannotStart(error?.message || String(error)));
+  }
+
+  typing.focus({ preventScroll: true });
+  start();
 })();

@@ -2,50 +2,48 @@
 
 #include <emscripten.h>
 
-#include "terminal/modes.h"
-#include "terminal/sequences.h"
+#include "hosts/web/page_keys.h"
 
-// The page's side (page.js): it writes bytes to the terminal, hands over what was typed and
-// learns that the program has ended.
-EM_JS(void, PageWrite, (const char* bytes, int count),
-      { Module.fakecmdPage.write(HEAPU8.slice(bytes, bytes + count)); });
-EM_JS(int, PageTakeTyped, (char* buffer, int capacity),
-      { return Module.fakecmdPage.takeTyped(HEAPU8.subarray(buffer, buffer + capacity)); });
+// The page's side (page.js): it draws the cells and the cursor, sounds the beep, hands over the
+// key presses it has collected, wakes the program when one arrives, and learns that it ended.
+EM_JS(void, PageDraw,
+      (const std::uint8_t* cells, int width, int height, int cursorRow, int cursorCol,
+       int cursorShown, int halfBlock),
+      {
+          Module.fakecmdPage.draw(HEAPU8.subarray(cells, cells + 2 * width * height), width, height,
+                                  cursorRow, cursorCol, !!cursorShown, !!halfBlock);
+      });
+EM_JS(void, PageBeep, (), { Module.fakecmdPage.beep(); });
+EM_JS(int, PageTakeKeyPress, (char* code, char* named, int capacity, int* details), {
+    const press = Module.fakecmdPage.takeKeyPress();
+    if (!press) return 0;
+    stringToUTF8(press.code, code, capacity);
+    stringToUTF8(press.named, named, capacity);
+    HEAP32[details >> 2] = press.character;
+    HEAP32[(details >> 2) + 1] = press.mods;
+    return 1;
+});
+// Resolves once a key press waits; nothing runs meanwhile, no timer and no polling.
+EM_ASYNC_JS(void, PageWaitForKeyPress, (), { await Module.fakecmdPage.keyPressed(); });
 EM_JS(void, PageEnded, (), { Module.fakecmdPage.ended(); });
 
 namespace web {
 namespace {
 
-// How often a wait for a key looks for typed bytes; the page runs while the program sleeps.
-constexpr unsigned kKeyPollMs = 10;
-constexpr int kTypedChunk = 256;
+// Longer than any name of a key the browser gives ("AudioVolumeDown").
+constexpr int kNameCapacity = 32;
 
-platform::RendererOptions PageTerminalOptions() {
-    platform::RendererOptions options;
-    options.colours = platform::ColourTier::Direct24;  // xterm.js shows the VGA values exactly
-    options.utf8 = true;
-    return options;
-}
-
-void Send(std::string_view bytes) {
-    if (!bytes.empty()) PageWrite(bytes.data(), static_cast<int>(bytes.size()));
-}
+static_assert(sizeof(platform::Cell) == 2, "the page reads a cell as its code and attribute");
 
 }  // namespace
 
-WebHost::WebHost()
-    : renderer_(PageTerminalOptions()),
-      keyboard_([] { return platform::KeyInput::Time(emscripten_get_now()); }) {
-    renderer_.setTerminalSize(kRows, kCols);
-    renderer_.invalidate();
-    // The page's terminal has no keypad mode and no cursor colour to set.
-    Send(platform::EnterSequence(platform::Capabilities{}));
-}
+// The page's keys arrive as whole key presses, never as bytes to wait for the rest of.
+WebHost::WebHost() : keys_([] { return platform::KeyInput::Time(emscripten_get_now()); }) {}
 
 void WebHost::show(platform::Frame& frame) {
-    out_.clear();
-    renderer_.render(frame, out_);
-    Send(out_);
+    PageDraw(&frame.cells.front().ch, frame.width, frame.height, frame.cursorRow, frame.cursorCol,
+             frame.cursorVisible, frame.cursorShape == platform::CursorShape::HalfBlock);
+    if (frame.bells > 0) PageBeep();  // the bells of one frame sound as one
     frame.scrolls.clear();
     frame.bells = 0;
 }
@@ -53,43 +51,38 @@ void WebHost::show(platform::Frame& frame) {
 // Nothing is redirected in a page, so there is no standard output to write to.
 void WebHost::writeOutput(std::string_view) {}
 
-void WebHost::takeTypedBytes() {
-    char buffer[kTypedChunk];
-    while (int count = PageTakeTyped(buffer, kTypedChunk))
-        keyboard_.feed(std::string_view(buffer, static_cast<std::size_t>(count)));
+void WebHost::takeKeyPresses() {
+    char code[kNameCapacity];
+    char named[kNameCapacity];
+    int details[2];
+    while (PageTakeKeyPress(code, named, kNameCapacity, details)) {
+        const auto character = static_cast<char32_t>(details[0]);
+        const auto mods = static_cast<std::uint8_t>(details[1]);
+        if (std::optional<platform::Key> key = PageKeyOf(code, named, character, mods))
+            keys_.feedKey(*key);
+    }
 }
 
-void WebHost::endEscapeWaitIfOver() {
-    if (keyboard_.escapeWaitOver()) keyboard_.endEscapeWait();
-}
-
-// Sleeping hands control back to the page, which meanwhile draws and collects key presses.
 std::optional<platform::Key> WebHost::readKey() {
     for (;;) {
-        takeTypedBytes();
-        endEscapeWaitIfOver();
-        if (std::optional<platform::Key> key = keyboard_.take()) return key;
-        emscripten_sleep(kKeyPollMs);
+        takeKeyPresses();
+        if (std::optional<platform::Key> key = keys_.take()) return key;
+        PageWaitForKeyPress();
     }
 }
 
 bool WebHost::keyWaiting() {
-    takeTypedBytes();
-    endEscapeWaitIfOver();
-    return !keyboard_.empty();
+    takeKeyPresses();
+    return !keys_.empty();
 }
 
 void WebHost::discardTypedAhead() {
-    takeTypedBytes();
-    keyboard_.clear();
+    takeKeyPresses();
+    keys_.clear();
 }
 
-// The program has ended: the last screen stays, the cursor goes, and the page stops taking keys.
+// The program has ended: the last screen stays, without its cursor.
 void WebHost::restore(int, int) {
-    std::string ending;
-    ending += platform::seq::kSgrReset;
-    ending += platform::seq::kCursorHide;
-    Send(ending);
     PageEnded();
 }
 

@@ -1,18 +1,16 @@
-// The host of a run in a web page: the screen goes to the page's terminal (xterm.js, which
-// reads the same escape sequences as a real one) and keys come from it. The page is always the
-// console: nothing is redirected.
+// The host of a run in a web page: the page draws the console's frame itself, cell by cell, as
+// the VGA text mode shows it, and hands over the key presses it receives. The page is always
+// the console: nothing is redirected.
 #pragma once
 
 #include <optional>
-#include <string>
 
 #include "console/host.h"
 #include "terminal/input/key_input.h"
-#include "terminal/renderer.h"
 
 namespace web {
 
-// The page's grid, whatever the size of the window: the page scales it to fill the window.
+// The page's grid, whatever the size of the window: the page scales the screen to fit it.
 inline constexpr int kRows = 25;
 inline constexpr int kCols = 80;
 
@@ -30,13 +28,9 @@ class WebHost : public console::Host {
     void restore(int row, int col) override;
 
   private:
-    void takeTypedBytes();
-    void endEscapeWaitIfOver();
+    void takeKeyPresses();
 
-    platform::Renderer renderer_;
-    // The page's terminal sends the bytes of a key press in one piece, as a terminal does.
-    platform::KeyInput keyboard_;
-    std::string out_;
+    platform::KeyInput keys_;
 };
 
 }  // namespace web

@@ -35,6 +35,8 @@ class KeyInput {
 
     // Bytes from the terminal, as they arrived; the keys they complete are queued.
     void feed(std::string_view bytes);
+    // A key that arrives whole, already a PC key (a browser's key event), queued with the rest.
+    void feedKey(Key key) { queue_.push(key); }
 
     // How long bytes that may start a sequence still wait for the rest; nothing when no bytes
     // wait, so that the host may wait for input as long as it likes.

@@ -1,11 +1,15 @@
-// The browser edition in a real browser: the page built at pace 0, served on 127.0.0.1 and
-// driven with real key presses in headless Chromium; the screen read back from the page's
-// terminal, the files from the page's own file system, the pixels from a screenshot.
+// The browser edition in a real browser: the page built at pace 0, served on 127.0.0.1 (and the
+// single file opened from the disk) and driven with real key presses in headless Chromium; the
+// screen read back from the page's VGA screen and its canvas, the files from the page's own file
+// system, the pixels from a screenshot.
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import {
-  cursor, kBlue, kCols, kLightGrey, kRows, openPage, screenCells, screenLines,
-  screenshotPixels, startSession, typeSteps, waitForEnd, waitForScreen,
+  cursor, kBlue, kCols, kLightGrey, kRows, kVgaPalette, openPage, screenCells, screenLines,
+  screenState, screenshotPixels, startSession, typeSteps, waitForEnd, waitForScreen,
 } from './driver.mjs';
 
 const site = process.env.FAKECMD_WEB_SITE;
@@ -202,13 +206,37 @@ describe('break and the end', () => {
       assert.equal(await page.evaluate(() => window.fakecmdEnded), false);
       await typeSteps(page, ['x']);
       await waitForEnd(page);
-      // The last screen stays, the cursor is gone, and keys do nothing any more.
-      await typeSteps(page, ['dir', ['Enter']]);
+      // The last screen stays, without the cursor.
       const ended = await page.evaluate(() => ({
         status: window.fakecmdExitStatus, state: document.body.dataset.state }));
       assert.deepEqual(ended, { status: 0, state: 'ended' });
       assert.equal((await cursor(page)).hidden, true);
       assert.deepEqual(written((await screenLines(page)).map((l) => l.trimEnd())), expected);
+      await page.close();
+    });
+  }
+});
+
+describe('after the end', () => {
+  // Each way of pressing on the page after the end starts the program again, once.
+  const ways = [
+    { name: 'a key', act: (page) => typeSteps(page, ['d']) },
+    { name: 'a tap', act: (page) => page.mouse.click(300, 200) },
+  ];
+  for (const { name, act } of ways) {
+    it(`${name} starts a new run on the last screen`, async () => {
+      const { page } = await openPage(session);
+      await typeSteps(page, ['dir', ['Control', 'c']]);
+      await waitForScreen(page, (shown) => shown.includes(kHitAnyKey));
+      await typeSteps(page, ['x']);
+      await waitForEnd(page);
+      await act(page);
+      // The new run clears the screen, and the press that started it is not typed into it.
+      const lines = await waitForScreen(page, (shown) => written(shown).length === 1);
+      assert.deepEqual(written(lines), [kPrompt]);
+      assert.deepEqual(await cursor(page), { row: 1, col: kPrompt.length + 1, hidden: false });
+      await typeSteps(page, ['dir', ['Enter']]);
+      await waitForScreen(page, (shown) => showsPromptAfter(shown, 10));
       await page.close();
     });
   }
@@ -264,48 +292,266 @@ describe('failure report', () => {
   });
 });
 
+// Where the screen's canvas lies in the window, in CSS pixels.
+async function screenBox(page) {
+  return page.evaluate(() => {
+    const rect = document.getElementById('vga').getBoundingClientRect();
+    const keys = document.getElementById('pc-keys').getBoundingClientRect();
+    return { left: rect.left, top: rect.top, width: rect.width, height: rect.height,
+      windowWidth: window.innerWidth, windowHeight: window.innerHeight, keysHeight: keys.height };
+  });
+}
+
+// The screen is shown whole at 4:3, as large as fits with a border of 2.5 % of the room on each
+// side, in the room above the PC keys' row where that is shown.
+function assertFits(box) {
+  const room = { width: box.windowWidth, height: box.windowHeight - box.keysHeight };
+  assert.ok(Math.abs(box.width / box.height - 4 / 3) < 0.01, `${box.width}x${box.height} is 4:3`);
+  const largest = Math.min(room.width * 0.95, room.height * 0.95 * 4 / 3);
+  assert.ok(Math.abs(box.width - largest) < 1.5, `${box.width} wide, room for ${largest}`);
+  const gaps = [box.left, box.top, room.width - box.left - box.width,
+    room.height - box.top - box.height];
+  assert.ok(gaps.every((gap) => gap > 0), `a border all round: ${gaps}`);
+  assert.ok(Math.abs(gaps[0] - gaps[2]) < 1 && Math.abs(gaps[1] - gaps[3]) < 1, 'centred');
+}
+
 describe('the page', () => {
-  // Windows of several shapes: the grid always fills the whole window.
+  // Windows of several shapes, phones held upright among them.
   const windows = [
     { width: 1280, height: 800 },
     { width: 800, height: 600 },
     { width: 1000, height: 1000 },
+    { width: 390, height: 844, phone: true },
+    { width: 360, height: 800, phone: true },
+    { width: 375, height: 667, phone: true },
+    { width: 412, height: 915, phone: true },
   ];
-  for (const { width, height } of windows) {
-    it(`fills a ${width}x${height} window with the blue screen`, async () => {
-      const { page } = await openPage(session, { width, height });
+  for (const { width, height, phone } of windows) {
+    it(`shows the whole screen in a ${width}x${height} ${phone ? 'phone' : 'window'}`, async () => {
+      const { page } = await openPage(session, { width, height, phone });
       await typeSteps(page, ['dir', ['Enter']]);
       const lines = await waitForScreen(page, (shown) => showsPromptAfter(shown, 10));
-      const box = await page.evaluate(() => {
-        const rect = document.querySelector('.xterm-screen').getBoundingClientRect();
-        return { left: rect.left, top: rect.top, right: rect.right, bottom: rect.bottom };
-      });
-      for (const [side, value, expected] of [['left', box.left, 0], ['top', box.top, 0],
-        ['right', box.right, width], ['bottom', box.bottom, height]]) {
-        assert.ok(Math.abs(value - expected) < 1, `${side} edge at ${value}, not ${expected}`);
-      }
+      const box = await screenBox(page);
+      assertFits(box);
       const shot = await screenshotPixels(page);
       assert.deepEqual([shot.width, shot.height], [width, height]);
-      checkPixels(shot, lines, await cursor(page));
+      checkPixels(shot, lines, await cursor(page), box);
       await page.close();
     });
   }
 });
 
 describe('a resized window', () => {
-  it('keeps the 80 x 25 grid filling it', async () => {
+  it('shows the whole screen again at the new size', async () => {
     const { page } = await openPage(session, { width: 1280, height: 800 });
     await typeSteps(page, ['dir', ['Enter']]);
     const lines = await waitForScreen(page, (shown) => showsPromptAfter(shown, 10));
     await page.setViewport({ width: 900, height: 700 });
-    await page.waitForFunction(() => {
-      const rect = document.querySelector('.xterm-screen').getBoundingClientRect();
-      return Math.abs(rect.right - 900) < 1 && Math.abs(rect.bottom - 700) < 1;
+    await page.waitForFunction(() => window.innerWidth === 900);
+    const box = await screenBox(page);
+    assertFits(box);
+    checkPixels(await screenshotPixels(page), lines, await cursor(page), box);
+    await page.close();
+  });
+});
+
+describe('the screen at scale 1', () => {
+  // The glyph rows the build made from the font, as the page gets them.
+  const fontScript = readFileSync(path.join(site, 'vga_font.js'), 'utf8');
+  const fontBytes = Buffer.from(/'([A-Za-z0-9+/=]+)'/.exec(fontScript)[1], 'base64');
+  const glyphRows = Array.from({ length: 256 * 16 }, (_, i) => fontBytes.readUInt16LE(2 * i));
+  const glyphAt = (code, x, y) => (glyphRows[code * 16 + y] >> x) & 1;
+
+  // The canvas's pixels against each cell's glyph in its colours; the first few that differ.
+  async function canvasMismatches(page) {
+    return page.evaluate((rows, palette) => {
+      const canvas = document.getElementById('vga');
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      const wrong = [];
+      window.fakecmdScreen.snapshot().cells.forEach((line, row) => line.forEach((cell, col) => {
+        for (let y = 0; y < 16; ++y) {
+          for (let x = 0; x < 9; ++x) {
+            const lit = (rows[cell.code * 16 + y] >> x) & 1;
+            const want = palette[lit ? cell.attr & 15 : (cell.attr >> 4) & 7];
+            const i = 4 * ((row * 16 + y) * canvas.width + col * 9 + x);
+            const got = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+            if (got !== want && wrong.length < 5) wrong.push(`row ${row + 1} col ${col + 1} (${x},${y})`);
+          }
+        }
+      }));
+      return { size: [canvas.width, canvas.height], wrong };
+    }, glyphRows, kVgaPalette);
+  }
+
+  // The box-drawing codes, and shades and blocks beside them, typed as their characters.
+  const kBoxes = '┌─┬┐│├┼┤└┴┘═║╔╦╗╠╬╣╚╩╝▀▄█▌▐░▒▓';
+  const kBoxCodes = [0xda, 0xc4, 0xc2, 0xbf, 0xb3, 0xc3, 0xc5, 0xb4, 0xc0, 0xc1, 0xd9, 0xcd, 0xba,
+    0xc9, 0xcb, 0xbb, 0xcc, 0xce, 0xb9, 0xc8, 0xca, 0xbc, 0xdf, 0xdc, 0xdb, 0xdd, 0xde, 0xb0, 0xb1,
+    0xb2];
+  const screens = [
+    { name: 'the start screen', steps: [], check: (lines) => written(lines).length === 1 },
+    { name: 'the DIR listing', steps: ['dir', ['Enter']], check: (lines) => showsPromptAfter(lines, 10) },
+    { name: 'the box-drawing glyphs', steps: [kBoxes],
+      check: (lines) => lines[0].length === kPrompt.length + kBoxes.length },
+  ];
+  for (const { name, steps, check } of screens) {
+    it(`draws ${name} from the VGA font, cell for cell, pixel for pixel`, async () => {
+      const { page } = await openPage(session);
+      await typeSteps(page, steps);
+      await waitForScreen(page, check);
+      assert.deepEqual(await canvasMismatches(page), { size: [720, 400], wrong: [] });
+      await page.close();
     });
-    const size = await page.evaluate(() =>
-      [window.fakecmdTerminal.cols, window.fakecmdTerminal.rows]);
-    assert.deepEqual(size, [kCols, kRows]);
-    checkPixels(await screenshotPixels(page), lines, await cursor(page));
+  }
+
+  it('joins the line-drawing glyphs through the ninth column, and only them', async () => {
+    const { page } = await openPage(session);
+    await typeSteps(page, [kBoxes]);
+    await waitForScreen(page, (lines) => lines[0].length === kPrompt.length + kBoxes.length);
+    const { cells } = await screenState(page);
+    const codes = cells[0].slice(kPrompt.length, kPrompt.length + kBoxes.length).map((c) => c.code);
+    assert.deepEqual(codes, kBoxCodes);
+    for (const code of kBoxCodes) {
+      for (let y = 0; y < 16; ++y) {
+        const ninth = code >= 0xc0 && code <= 0xdf ? glyphAt(code, 7, y) : 0;
+        assert.equal(glyphAt(code, 8, y), ninth, `code ${code.toString(16)} line ${y}`);
+      }
+    }
+    // A horizontal line runs through all nine columns; a shade leaves the ninth blank.
+    assert.equal(glyphAt(0xc4, 8, 7), 1);
+    assert.ok([...Array(16).keys()].every((y) => glyphAt(0xb1, 8, y) === 0));
+    await page.close();
+  });
+});
+
+describe('the cursor', () => {
+  // The cursor's box in the canvas's own pixels, its colour and how it is seen at a moment of
+  // its blink (the animation held there).
+  async function cursorAt(page, moment) {
+    return page.evaluate((ms) => {
+      const canvas = document.getElementById('vga').getBoundingClientRect();
+      const element = document.getElementById('cursor');
+      const [blink] = element.getAnimations();
+      blink.pause();
+      blink.currentTime = ms;
+      const rect = element.getBoundingClientRect();
+      const scaleX = 720 / canvas.width;
+      const scaleY = 400 / canvas.height;
+      const style = getComputedStyle(element);
+      return {
+        box: [(rect.left - canvas.left) * scaleX, (rect.top - canvas.top) * scaleY,
+          rect.width * scaleX, rect.height * scaleY].map(Math.round),
+        colour: style.backgroundColor,
+        seen: style.opacity === '1' && style.display !== 'none',
+        period: blink.effect.getComputedTiming().duration,
+      };
+    }, moment);
+  }
+  const modes = [
+    { name: 'the underline in overwrite mode', steps: [], lines: [14, 15] },
+    { name: 'the lower half in insert mode', steps: [['Insert']], lines: [8, 15] },
+  ];
+  for (const { name, steps, lines: [first, last] } of modes) {
+    it(`is ${name}, in the text colour, 114 ms on and 114 ms off`, async () => {
+      const { page } = await openPage(session);
+      await typeSteps(page, ['di', ...steps]);
+      await waitForScreen(page, (shown) => shown[0] === kPrompt + 'di');
+      const column = kPrompt.length + 2;  // after "di", counted from 0
+      const shown = await cursorAt(page, 50);
+      assert.deepEqual(shown.box, [column * 9, first, 9, last - first + 1]);
+      assert.equal(shown.colour, 'rgb(170, 170, 170)');
+      assert.equal(shown.period, 228);
+      const seen = [];
+      for (const moment of [10, 100, 120, 220, 240, 330, 350]) seen.push((await cursorAt(page, moment)).seen);
+      assert.deepEqual(seen, [true, true, false, false, true, true, false]);
+      await page.close();
+    });
+  }
+});
+
+describe('the speaker', () => {
+  it('beeps a square wave for a bell', async () => {
+    const countBeeps = () => {
+      window.beeps = [];
+      const start = OscillatorNode.prototype.start;
+      OscillatorNode.prototype.start = function (...args) {
+        window.beeps.push(this.type);
+        return start.apply(this, args);
+      };
+    };
+    const { page } = await openPage(session, { beforePage: `(${countBeeps})()` });
+    await typeSteps(page, [['Control', 'g']]);
+    await page.waitForFunction(() => window.beeps.length > 0, { timeout: 10000 });
+    assert.deepEqual(await page.evaluate(() => window.beeps), ['square']);
+    await page.close();
+  });
+});
+
+describe('idle at the prompt', () => {
+  it('sets no timer for 10 s', async () => {
+    const countTimers = () => {
+      window.timersSet = [];
+      for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame']) {
+        const real = window[name];
+        window[name] = function (...args) {
+          window.timersSet.push(name);
+          return real.apply(this, args);
+        };
+      }
+    };
+    const { page } = await openPage(session, { beforePage: `(${countTimers})()` });
+    await typeSteps(page, ['dir', ['Enter']]);
+    await waitForScreen(page, (shown) => showsPromptAfter(shown, 10));
+    const before = await page.evaluate(() => window.timersSet.length);
+    await new Promise((resolve) => setTimeout(resolve, 10000));
+    const after = await page.evaluate(() => window.timersSet);
+    assert.deepEqual(after.slice(before), []);
+    // ...and the prompt still answers.
+    await typeSteps(page, ['cls', ['Enter']]);
+    await waitForScreen(page, (shown) => written(shown).length === 2);
+    await page.close();
+  });
+});
+
+describe('the single file', () => {
+  const single = pathToFileURL(path.join(site, 'fakecmd.html')).href;
+  it('runs a whole fast FORMAT from file:// and asks for nothing', async () => {
+    const { page, problems, requested } = await openPage(session, { url: single });
+    await typeSteps(page, ['format', ['Enter']]);
+    const lines = await waitForScreen(page, (shown) => showsPromptAfter(shown, 7));
+    assert.deepEqual(written(lines),
+      ['C:\\>format', ...kFormatScreen, 'Head: 619 Cylinder: 4', kPrompt]);
+    const size = await page.evaluate((junk) => window.fakecmdModule.FS.stat(junk).size, kJunk);
+    assert.equal(size, 0);
+    // The WebAssembly inside it is read from a data: URL, which asks nothing of anyone.
+    assert.deepEqual(requested.filter((url) => !url.startsWith('data:')), [single]);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  it('is what the folder page, opened from file://, says to open instead', async () => {
+    const page = await session.browser.newPage();
+    await page.goto(pathToFileURL(path.join(site, 'index.html')).href);
+    await page.waitForSelector('#problem:not([hidden])', { timeout: 30000 });
+    const said = await page.$eval('#problem', (element) => element.textContent);
+    assert.match(said, /cannot start from a file on the disk.*Open fakecmd\.html instead/);
+    await page.close();
+  });
+});
+
+describe('a phone', () => {
+  it('shows the PC keys below the screen once touched, and they reach the program', async () => {
+    const { page } = await openPage(session, { width: 390, height: 844, phone: true });
+    assert.equal((await screenBox(page)).keysHeight, 0);
+    await page.touchscreen.tap(195, 150);
+    await page.waitForFunction(() => document.body.classList.contains('touched'));
+    assertFits(await screenBox(page));
+    await typeSteps(page, ['xdir', { shows: 'xdir' }]);
+    await page.tap('#pc-keys [data-named="Home"]');
+    await page.tap('#pc-keys [data-named="Delete"]');
+    await waitForScreen(page, (shown) => shown[0] === kPrompt + 'dir');
+    await page.tap('#pc-keys [data-code="KeyC"]');
+    await waitForScreen(page, (shown) => shown[0] === `${kPrompt}dir*Break*`);
     await page.close();
   });
 });
@@ -319,7 +565,7 @@ describe('the mouse', () => {
     await page.mouse.down();
     await page.mouse.move(600, 300, { steps: 10 });
     await page.mouse.up();
-    assert.equal(await page.evaluate(() => window.fakecmdTerminal.hasSelection()), false);
+    assert.equal(await page.evaluate(() => window.getSelection().toString()), '');
     await page.close();
   });
 });
@@ -330,31 +576,36 @@ describe('full screen', () => {
     { name: 'F11', act: (page) => typeSteps(page, [['F11']]) },
   ];
   for (const { name, act } of ways) {
-    it(`${name} makes the page full screen, the grid still filling it`, async () => {
+    it(`${name} makes the page full screen, the whole screen shown in it`, async () => {
       const { page } = await openPage(session);
       await act(page);
       await page.waitForFunction(() => document.fullscreenElement !== null);
       await typeSteps(page, ['dir', ['Enter']]);
       await waitForScreen(page, (shown) => showsPromptAfter(shown, 10));
-      const fit = await page.evaluate(() => {
-        const rect = document.querySelector('.xterm-screen').getBoundingClientRect();
-        return [rect.left, rect.top, rect.right - window.innerWidth,
-          rect.bottom - window.innerHeight].every((gap) => Math.abs(gap) < 1);
-      });
-      assert.ok(fit, 'the grid fills the full screen');
+      assertFits(await screenBox(page));
       // The key was the page's: the line typed after it is the plain command.
       assert.equal((await screenLines(page))[0].trimEnd(), kPrompt + 'dir');
       await page.close();
     });
   }
+
+  it('takes Esc as the program\'s key: it erases the line', async () => {
+    const { page } = await openPage(session);
+    await page.mouse.click(200, 150);
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    await typeSteps(page, ['copy', { shows: 'copy' }, ['Escape'], { shows: '' }, 'dir', ['Enter']]);
+    await waitForScreen(page, (shown) => showsPromptAfter(shown, 10));
+    assert.equal(await page.evaluate(() => document.fullscreenElement !== null), true);
+    await page.close();
+  });
 });
 
 // Every pixel is the screen's blue except in the cells that hold text (and the cursor's), and
-// every cell that holds text shows some of it: the grid is blue, scaled to fill the window, with
-// nothing else in it. Pixels within a little of a text cell may carry its glyph's edge.
-function checkPixels(shot, lines, at) {
-  const cellWidth = shot.width / kCols;
-  const cellHeight = shot.height / kRows;
+// every cell that holds text shows some of it: the screen, where `box` says, with nothing else
+// in or around it. Pixels within a little of a text cell may carry its glyph's edge.
+function checkPixels(shot, lines, at, box) {
+  const cellWidth = box.width / kCols;
+  const cellHeight = box.height / kRows;
   const holdsText = (row, col) =>
     (lines[row]?.[col] ?? ' ') !== ' ' || (row === at.row - 1 && col === at.col - 1);
   const inked = new Set();
@@ -363,7 +614,7 @@ function checkPixels(shot, lines, at) {
     for (let x = 0; x < shot.width; ++x) {
       if (shot.pixels[y * shot.width + x] === kBlue) continue;
       const near = [[0, 0], [-2, 0], [2, 0], [0, -2], [0, 2]].map(([dx, dy]) => [
-        Math.floor((y + dy) / cellHeight), Math.floor((x + dx) / cellWidth)]);
+        Math.floor((y + dy - box.top) / cellHeight), Math.floor((x + dx - box.left) / cellWidth)]);
       const [row, col] = near[0];
       if (holdsText(row, col)) inked.add(`${row},${col}`);
       else if (!near.some(([r, c]) => holdsText(r, c))) strays.push(`${x},${y}`);

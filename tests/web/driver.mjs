@@ -1,5 +1,5 @@
 // Drives the browser edition in headless Chromium: serves the built page on 127.0.0.1, opens
-// it, types real key presses into it, and reads the screen back from the page's terminal.
+// it, types real key presses into it, and reads the screen back from the page's VGA screen.
 import { createRequire } from 'node:module';
 import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -16,6 +16,10 @@ export const kCols = 80;
 // The colours of the screen: light grey text on blue.
 export const kBlue = 0x0000aa;
 export const kLightGrey = 0xaaaaaa;
+// The VGA's sixteen colours in PC colour order.
+export const kVgaPalette = [
+  0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+  0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
 // How long a wait for the page may take before the test fails; never a measure of speed.
 const kPatience = 60000;
 
@@ -69,18 +73,22 @@ export async function startSession(siteDir) {
 }
 
 // Opens the page at the given window size and waits for the first prompt. `beforeStart` runs in
-// the page before the program does (with the module object), e.g. to prepare its files.
-export async function openPage(session, { width = 1280, height = 800, beforeStart } = {}) {
+// the page before the program does (with the module object), e.g. to prepare its files; `phone`
+// makes the window a phone's (touch, mobile viewport); `url` opens another page than the
+// served folder's.
+export async function openPage(session,
+  { width = 1280, height = 800, phone = false, beforeStart, beforePage, url } = {}) {
   const page = await session.browser.newPage();
   const problems = [];
   const requested = [];
   page.on('pageerror', (error) => problems.push(error.message));
   page.on('request', (request) => requested.push(request.url()));
-  await page.setViewport({ width, height });
+  await page.setViewport({ width, height, isMobile: phone, hasTouch: phone });
+  if (beforePage) await page.evaluateOnNewDocument(beforePage);
   if (beforeStart) {
     await page.evaluateOnNewDocument(`(${hookModule})(${beforeStart})`);
   }
-  await page.goto(session.server.url);
+  await page.goto(url || session.server.url);
   await waitForScreen(page, (lines) => lines[0].startsWith('C:\\>'));
   return { page, problems, requested };
 }
@@ -102,46 +110,37 @@ function hookModule(prepare) {
   });
 }
 
-export async function screenLines(page) {
-  return page.evaluate((rows) => {
-    const buffer = window.fakecmdTerminal.buffer.active;
-    const lines = [];
-    for (let y = 0; y < rows; ++y) lines.push(buffer.getLine(y).translateToString(false));
-    return lines;
-  }, kRows);
+// What the page's screen shows: per cell its PC code and attribute, and the cursor.
+export async function screenState(page) {
+  return page.evaluate(() => window.fakecmdScreen.snapshot());
 }
 
-// Every cell: its character and its colours as 0xRRGGBB (-1 for the terminal's default).
+// The character a PC code stands for in the tests' texts: ASCII as itself, blanks as a space,
+// anything else as a private-use character that no expected text holds.
+function characterOf(code) {
+  if (code === 0 || code === 255 || code < 0) return ' ';
+  return code >= 32 && code < 127 ? String.fromCharCode(code) : String.fromCharCode(0xe000 + code);
+}
+
+export async function screenLines(page) {
+  const { cells } = await screenState(page);
+  return cells.map((row) => row.map((cell) => characterOf(cell.code)).join(''));
+}
+
+// Every cell: its character, its colours as 0xRRGGBB and its blink bit.
 export async function screenCells(page) {
-  return page.evaluate((rows, cols) => {
-    const buffer = window.fakecmdTerminal.buffer.active;
-    const colour = (isRgb, value) => (isRgb ? value : -1);
-    const cells = [];
-    for (let y = 0; y < rows; ++y) {
-      const line = buffer.getLine(y);
-      const row = [];
-      for (let x = 0; x < cols; ++x) {
-        const cell = line.getCell(x);
-        row.push({
-          ch: cell.getChars() || ' ',
-          fg: colour(cell.isFgRGB(), cell.getFgColor()),
-          bg: colour(cell.isBgRGB(), cell.getBgColor()),
-          blink: !!cell.isBlink?.(),
-        });
-      }
-      cells.push(row);
-    }
-    return cells;
-  }, kRows, kCols);
+  const { cells } = await screenState(page);
+  return cells.map((row) => row.map(({ code, attr }) => ({
+    ch: characterOf(code),
+    fg: kVgaPalette[attr & 15],
+    bg: kVgaPalette[(attr >> 4) & 7],
+    blink: (attr & 0x80) !== 0,
+  })));
 }
 
 export async function cursor(page) {
-  return page.evaluate(() => {
-    const term = window.fakecmdTerminal;
-    const buffer = term.buffer.active;
-    return { row: buffer.cursorY + 1, col: buffer.cursorX + 1,
-      hidden: !!term._core.coreService.isCursorHidden };
-  });
+  const { cursor: at } = await screenState(page);
+  return { row: at.row, col: at.col, hidden: !at.shown };
 }
 
 // Waits until the screen's lines (right-trimmed) satisfy `check`.

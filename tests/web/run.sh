@@ -16,12 +16,18 @@ skip() {
 }
 
 source scripts/install-packages.sh
-packages=(emscripten node-acorn npm)
+packages=(emscripten node-acorn npm fonts-pc)
 [ -n "${CHROMIUM_PATH:-}" ] || packages+=(chromium)
 install_packages "${packages[@]}" || skip "cannot install ${packages[*]} (apt's messages are above)"
 chromium=${CHROMIUM_PATH:-$(command -v chromium)} || skip "no chromium (install chromium)"
 
 site=build/web-test
 { cmake --preset web-test >/dev/null && cmake --build --preset web-test; } || exit 1
+# puppeteer-core, pinned in the lock file; it never downloads a browser of its own.
+web=hosts/web
+if [ ! -f $web/node_modules/.package-lock.json ] ||
+    [ $web/package-lock.json -nt $web/node_modules/.package-lock.json ]; then
+    (cd $web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) || exit 1
+fi
 CHROMIUM_PATH=$chromium FAKECMD_WEB_SITE=$PWD/$site \
     node --test tests/web/browser_test.mjs

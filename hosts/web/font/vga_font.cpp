@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/glyphs.h"
+#include "terminal/glyphs.h"
 
 namespace font {
 namespace {

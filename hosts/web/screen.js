@@ -1,0 +1,162 @@
+// The VGA text screen on a canvas of the mode's own 720 x 400 pixels: each cell the 9 x 16
+// glyph of its PC code in its attribute's colours, only the cells that changed drawn again, and
+// the hardware cursor as an element over the canvas that blinks by a CSS animation alone.
+'use strict';
+
+// eslint-disable-next-line no-unused-vars
+class VgaScreen {
+  static kGlyphWidth = 9;
+  static kGlyphHeight = 16;
+  // The VGA's sixteen colours, 0xRRGGBB, in PC colour order.
+  static kPalette = [
+    0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+    0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
+  // The cursor's scan lines in the 16-line cell: the underline, and the lower half in insert mode.
+  static kCursorLines = { underline: [14, 15], halfBlock: [8, 15] };
+  // Text with the blink bit shows for 16 frames of the 70 Hz display and hides for 16.
+  static kTextBlinkMs = 16000 / 70;
+
+  // `font` is the base64 of 256 glyphs x 16 rows, each a little-endian 16-bit word whose bit x
+  // is column x from the left.
+  constructor(canvas, cursor, font, cols = 80, rows = 25) {
+    this.canvas = canvas;
+    this.cursor = cursor;
+    this.cols = cols;
+    this.rows = rows;
+    canvas.width = cols * VgaScreen.kGlyphWidth;
+    canvas.height = rows * VgaScreen.kGlyphHeight;
+    this.context = canvas.getContext('2d', { alpha: false });
+    // Until the program draws, the screen is the blue of its border.
+    this.context.fillStyle = '#0000aa';
+    this.context.fillRect(0, 0, canvas.width, canvas.height);
+    this.image = this.context.createImageData(canvas.width, canvas.height);
+    this.pixels = new Uint32Array(this.image.data.buffer);
+    this.glyphs = VgaScreen.decodeFont(font);
+    // What the canvas shows: code and attribute of each cell; -1 where nothing is drawn yet.
+    this.shown = new Int16Array(cols * rows * 2).fill(-1);
+    this.rgba = VgaScreen.kPalette.map((rgb) =>
+      (0xff000000 | (rgb & 0xff) << 16 | (rgb & 0xff00) | (rgb >> 16)) >>> 0);
+    this.textBlinkOn = true;
+    this.textBlinkTimer = null;
+    this.cursorState = { row: 1, col: 1, shown: false, halfBlock: false };
+  }
+
+  static decodeFont(font) {
+    const bytes = Uint8Array.from(atob(font), (c) => c.charCodeAt(0));
+    const rows = new Uint16Array(bytes.length / 2);
+    for (let i = 0; i < rows.length; ++i) rows[i] = bytes[2 * i] | bytes[2 * i + 1] << 8;
+    return rows;
+  }
+
+  // Brings the canvas and the cursor up to the frame: `cells` holds code and attribute per cell.
+  draw(cells, cols, rows, cursorRow, cursorCol, cursorShown, halfBlock) {
+    const width = Math.min(cols, this.cols);
+    const height = Math.min(rows, this.rows);
+    let top = height;
+    let bottom = -1;
+    let left = width;
+    let right = -1;
+    let blinking = false;
+    for (let row = 0; row < height; ++row) {
+      for (let col = 0; col < width; ++col) {
+        const from = 2 * (row * cols + col);
+        const at = 2 * (row * this.cols + col);
+        const code = cells[from];
+        const attr = cells[from + 1];
+        if (attr & 0x80) blinking = true;
+        if (this.shown[at] === code && this.shown[at + 1] === attr) continue;
+        this.shown[at] = code;
+        this.shown[at + 1] = attr;
+        this.paintCell(row, col, code, attr);
+        top = Math.min(top, row);
+        bottom = Math.max(bottom, row);
+        left = Math.min(left, col);
+        right = Math.max(right, col);
+      }
+    }
+    if (bottom >= 0) this.putCells(top, left, bottom, right);
+    this.keepTextBlinking(blinking);
+    this.placeCursor({ row: cursorRow, col: cursorCol, shown: cursorShown, halfBlock });
+  }
+
+  paintCell(row, col, code, attr) {
+    const { kGlyphWidth: w, kGlyphHeight: h } = VgaScreen;
+    const background = this.rgba[(attr >> 4) & 7];
+    const foreground = (attr & 0x80) && !this.textBlinkOn ? background : this.rgba[attr & 15];
+    const stride = this.canvas.width;
+    let pixel = row * h * stride + col * w;
+    for (let line = 0; line < h; ++line, pixel += stride) {
+      const bits = this.glyphs[code * h + line];
+      for (let x = 0; x < w; ++x) this.pixels[pixel + x] = (bits >> x) & 1 ? foreground : background;
+    }
+  }
+
+  // Copies the block of cells from (top, left) to (bottom, right) onto the canvas.
+  putCells(top, left, bottom, right) {
+    const { kGlyphWidth: w, kGlyphHeight: h } = VgaScreen;
+    this.context.putImageData(this.image, 0, 0, left * w, top * h,
+      (right - left + 1) * w, (bottom - top + 1) * h);
+  }
+
+  // One timer at the text blink's rate, only while some cell blinks.
+  keepTextBlinking(blinking) {
+    if (blinking && !this.textBlinkTimer) {
+      this.textBlinkTimer = setInterval(() => this.toggleTextBlink(), VgaScreen.kTextBlinkMs);
+    } else if (!blinking && this.textBlinkTimer) {
+      clearInterval(this.textBlinkTimer);
+      this.textBlinkTimer = null;
+      this.textBlinkOn = true;
+    }
+  }
+
+  toggleTextBlink() {
+    this.textBlinkOn = !this.textBlinkOn;
+    for (let row = 0; row < this.rows; ++row) {
+      for (let col = 0; col < this.cols; ++col) {
+        const at = 2 * (row * this.cols + col);
+        if (this.shown[at + 1] & 0x80) this.paintCell(row, col, this.shown[at], this.shown[at + 1]);
+      }
+    }
+    this.putCells(0, 0, this.rows - 1, this.cols - 1);
+  }
+
+  // The cursor covers its scan lines of the cell, in the cell's text colour.
+  placeCursor(state) {
+    const old = this.cursorState;
+    const attr = this.shown[2 * ((state.row - 1) * this.cols + state.col - 1) + 1];
+    const colour = attr >= 0 ? VgaScreen.kPalette[attr & 15] : 0xaaaaaa;
+    if (old.row === state.row && old.col === state.col && old.shown === state.shown &&
+        old.halfBlock === state.halfBlock && old.colour === colour) return;
+    this.cursorState = { ...state, colour };
+    const style = this.cursor.style;
+    style.display = state.shown ? 'block' : 'none';
+    if (!state.shown) return;
+    const [first, last] = VgaScreen.kCursorLines[state.halfBlock ? 'halfBlock' : 'underline'];
+    const { kGlyphWidth: w, kGlyphHeight: h } = VgaScreen;
+    const percent = (value, whole) => `${(100 * value) / whole}%`;
+    style.left = percent((state.col - 1) * w, this.canvas.width);
+    style.width = percent(w, this.canvas.width);
+    style.top = percent((state.row - 1) * h + first, this.canvas.height);
+    style.height = percent(last - first + 1, this.canvas.height);
+    style.background = '#' + colour.toString(16).padStart(6, '0');
+  }
+
+  hideCursor() {
+    this.placeCursor({ ...this.cursorState, shown: false });
+  }
+
+  // For the tests: what the screen shows, row by row, as { code, attr } cells, and the cursor.
+  snapshot() {
+    const cells = [];
+    for (let row = 0; row < this.rows; ++row) {
+      const line = [];
+      for (let col = 0; col < this.cols; ++col) {
+        const at = 2 * (row * this.cols + col);
+        line.push({ code: this.shown[at], attr: this.shown[at + 1] });
+      }
+      cells.push(line);
+    }
+    const { row, col, shown, halfBlock } = this.cursorState;
+    return { cells, cursor: { row, col, shown, halfBlock } };
+  }
+}

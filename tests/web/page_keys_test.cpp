@@ -1,0 +1,62 @@
+// The page's key presses as PC keys: by the physical key where the PC's keyboard goes by it
+// (Ctrl with a letter, whatever the layout), by the typed character where it does not.
+#include "hosts/web/page_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using platform::Alt;
+using platform::Ctrl;
+using platform::Key;
+using platform::KeyName;
+using platform::Shift;
+
+struct PressCase {
+    const char* what;
+    const char* code;
+    const char* named;
+    char32_t character;
+    std::uint8_t mods;
+    std::optional<Key> key;
+};
+
+const PressCase kPresses[] = {
+    {"a letter", "KeyA", "", U'a', 0, Key::character('a')},
+    {"Shift is in the character", "KeyA", "", U'A', Shift, Key::character('A')},
+    {"Alt stays on the key", "KeyX", "", U'x', Alt, Key::character('x', Alt)},
+    {"Ctrl with a letter", "KeyC", "", U'c', Ctrl, Key::character(3)},
+    {"Ctrl by the physical key in another layout", "KeyA", "", U'ф', Ctrl, Key::character(1)},
+    {"Ctrl+2 is code 0", "Digit2", "", U'2', Ctrl, Key::character(0)},
+    {"Ctrl with a key that gives nothing", "Digit1", "", U'1', Ctrl, std::nullopt},
+    {"Ctrl+Pause is Ctrl+Break", "Pause", "Cancel", 0, Ctrl, Key::named(KeyName::Break)},
+    {"Ctrl+Alt+C stands for Ctrl+Break", "KeyC", "", U'c', Ctrl | Alt, Key::named(KeyName::Break)},
+    {"Enter", "Enter", "Enter", 0, 0, Key::character(13)},
+    {"Ctrl+Enter", "NumpadEnter", "Enter", 0, Ctrl, Key::named(KeyName::Enter, Ctrl)},
+    {"Shift+Tab", "Tab", "Tab", 0, Shift, Key::named(KeyName::ShiftTab)},
+    {"Backspace", "Backspace", "Backspace", 0, 0, Key::character(8)},
+    {"Esc", "Escape", "Escape", 0, 0, Key::character(27)},
+    {"Shift is dropped on a grey key", "ArrowLeft", "ArrowLeft", 0, Shift,
+     Key::named(KeyName::Left)},
+    {"Ctrl stays on a grey key", "End", "End", 0, Ctrl, Key::named(KeyName::End, Ctrl)},
+    {"the keypad without NumLock", "Numpad8", "ArrowUp", 0, 0, Key::named(KeyName::Up)},
+    {"the keypad's 5 without NumLock", "Numpad5", "Clear", 0, 0, Key::named(KeyName::Center)},
+    {"the keypad with NumLock", "Numpad8", "", U'8', 0, Key::character('8')},
+    {"a function key keeps Shift", "F5", "F5", 0, Shift, Key::function(5, Shift)},
+    {"F11", "F11", "F11", 0, 0, Key::function(11)},
+    {"a picture character is its glyph", "", "", U'♥', 0, Key::glyphOf(3)},
+    {"a letter past ASCII", "Semicolon", "", U'é', 0, Key::glyphOf(0x82)},
+    {"a character the PC lacks", "", "", U'€', 0, std::nullopt},
+    {"a key the PC lacks", "AudioVolumeUp", "AudioVolumeUp", 0, 0, std::nullopt},
+};
+
+TEST(PageKeysTest, PressesAreThePcKeys) {
+    for (const PressCase& press : kPresses) {
+        EXPECT_EQ(web::PageKeyOf(press.code, press.named, press.character, press.mods), press.key)
+            << press.what;
+    }
+}
+
+}  // namespace
