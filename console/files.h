@@ -33,9 +33,11 @@ DirectoryResult CurrentDirectory();
 // refused before it is opened for writing: ENOENT when there is nothing of that name, ELOOP for
 // a symbolic link, EISDIR for a directory, ENXIO for a FIFO, device or socket, EACCES for a file
 // without any write permission bit (for root too), EMLINK for a file with more than one name (a
-// hard link), EXDEV for a file mounted over the name (its mount is not its directory's). The
+// hard link), EXDEV for a file mounted over the name (its mount is not its directory's),
+// ENOTEMPTY for a file holding anything but what a format step leaves (nothing, or CR LF). The
 // inode is pinned before it is checked, and the open for writing reaches that inode alone;
-// EBUSY means the name was given to another file in between all the same.
+// EBUSY means the name was given to another file in between all the same. Where the pinned
+// inode cannot be opened again (Linux without /proc): EOPNOTSUPP, for every file.
 OpenResult OpenForWriting(const char* path);
 
 // Creates `path` as a new empty file (never replacing anything; EEXIST when the name is taken),

@@ -10,7 +10,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <string>
 
 #include "hosts/posix/file_system.h"
@@ -51,6 +50,9 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
     return RetryOnInterrupt([&] { return ::open(path, flags, mode); });
 }
 
+// The refusal where a file cannot be opened for writing without the risk of opening another.
+constexpr int kNoSafeOpen = EOPNOTSUPP;
+
 // Opening for writing never waits for a reader or a carrier and never makes a terminal the
 // controlling one. By name it never follows a link either; through /proc/self/fd it must, as
 // that link is the way to the pinned file.
@@ -89,6 +91,25 @@ bool MountedOver(const struct stat& file, std::uint64_t fileMount, const std::st
     return fileMount != 0 && dirMount != 0 && fileMount != dirMount;
 }
 
+// What a format step leaves in the file: nothing, or one line end.
+constexpr char kStepLeaves[] = {'\r', '\n'};
+
+// Whether the regular file `file`, opened for reading through `readPath`, holds only what a
+// format step leaves; anything else is someone's file, which the program must not empty. Read
+// only for the one size that needs it.
+int ContentRefusal(const char* readPath, const struct stat& file) {
+    if (file.st_size == 0) return 0;
+    if (file.st_size != sizeof kStepLeaves) return ENOTEMPTY;
+    const int fd = OpenRetrying(readPath, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    char held[sizeof kStepLeaves + 1];
+    const ssize_t n = RetryOnInterrupt([&] { return ::pread(fd, held, sizeof held, 0); });
+    ::close(fd);
+    const bool ours =
+        n == sizeof kStepLeaves && held[0] == kStepLeaves[0] && held[1] == kStepLeaves[1];
+    return ours ? 0 : ENOTEMPTY;
+}
+
 // Checks the file that the open for writing produced against the one that was checked.
 int OpenedRefusal(int fd, const struct stat& checked) {
     struct stat opened;
@@ -117,29 +138,35 @@ OpenResult OpenByName(const char* path) {
     if (int refusal = WriteRefusal(named)) return {-1, refusal};
     if (MountedOver(named, MountId(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW), DirectoryOf(path)))
         return {-1, EXDEV};
+    if (int refusal = ContentRefusal(path, named)) return {-1, refusal};
     return OpenChecked(path, kWriteFlags | O_NOFOLLOW, named);
+}
+
+// Why the pinned file may not be opened for writing through `self`, its name under
+// /proc/self/fd, or 0 when it may. Without /proc there is no such name (ENOENT): the file
+// could then only be opened by its name again, which a file put in its place in between would
+// get, so that is refused too.
+int PinnedRefusal(int pinned, const char* path, const char* self, const struct stat& file) {
+    if (int refusal = WriteRefusal(file)) return refusal;
+    if (MountedOver(file, MountId(pinned, "", AT_EMPTY_PATH), DirectoryOf(path))) return EXDEV;
+    if (::access(self, F_OK) != 0) return errno == ENOENT ? kNoSafeOpen : errno;
+    return ContentRefusal(self, file);
 }
 
 // Pins the inode first with O_PATH, which neither follows a link, nor blocks, nor opens the
 // file for any reading or writing; checks that very inode; and only then opens it for writing
 // through /proc/self/fd, which names the pinned inode whatever happens to the name meanwhile.
-// nullopt when /proc is not there to reopen through.
-std::optional<OpenResult> OpenPinned(const char* path) {
+OpenResult OpenPinned(const char* path) {
     int pinned = OpenRetrying(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (pinned < 0) return OpenResult{-1, errno};
-    struct stat file;
-    int refusal = ::fstat(pinned, &file) != 0 ? errno : WriteRefusal(file);
-    if (refusal == 0 && MountedOver(file, MountId(pinned, "", AT_EMPTY_PATH), DirectoryOf(path)))
-        refusal = EXDEV;
-    if (refusal != 0) {
-        ::close(pinned);
-        return OpenResult{-1, refusal};
-    }
+    if (pinned < 0) return {-1, errno};
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", pinned);
-    OpenResult opened = OpenChecked(self, kWriteFlags, file);
+    struct stat file;
+    const int refusal =
+        ::fstat(pinned, &file) != 0 ? errno : PinnedRefusal(pinned, path, self, file);
+    OpenResult opened =
+        refusal != 0 ? OpenResult{-1, refusal} : OpenChecked(self, kWriteFlags, file);
     ::close(pinned);
-    if (opened.error == ENOENT) return std::nullopt;
     return opened;
 }
 
@@ -151,13 +178,10 @@ DirectoryResult CurrentDirectory() {
     return {buffer, 0};
 }
 
-// Where the host cannot reopen a pinned file, or /proc is not mounted, the check by name is all
-// there is.
+// A host that cannot reopen a pinned file has no other process to race with (the browser
+// edition's memory file system): the check by name is enough there.
 OpenResult OpenForWriting(const char* path) {
-    if (ReopensThroughProc()) {
-        if (std::optional<OpenResult> pinned = OpenPinned(path)) return *pinned;
-    }
-    return OpenByName(path);
+    return ReopensThroughProc() ? OpenPinned(path) : OpenByName(path);
 }
 
 int CreateExclusive(const char* path) {

@@ -128,7 +128,9 @@ class ChannelTest : public ::testing::Test {
     ChannelTable table_;
 };
 
-const std::string kOldContents = Letters(1000);
+// What a writing step of an earlier format left: the only contents an existing JUNK.FIL may
+// have for the channel to take it over.
+const std::string kOldContents = "\r\n";
 // What Snapshot shows when the directory holds nothing but an empty JUNK.FIL.
 const std::string kEmptyJunkFile = "JUNK.FIL f 644 []\n";
 
@@ -151,6 +153,18 @@ TEST_F(ChannelTest, ExistingFileKeepsItsBytesUntilTheClose) {
         EXPECT_EQ(ReadFile("JUNK.FIL"), kOldContents);
         table_.close(1);
         EXPECT_EQ(ReadFile("JUNK.FIL"), print ? "\r\n" : "");
+    }
+}
+
+// Anything else is someone's file: refused before it is opened for writing, and kept.
+TEST_F(ChannelTest, SomeonesFileIsRefusedAndKept) {
+    for (const std::string& held :
+         {std::string("16 bytes of note"), Letters(1000), std::string("\r")}) {
+        SCOPED_TRACE(held.size());
+        WriteFile("JUNK.FIL", held);
+        EXPECT_EQ(FailureOf([&] { table_.open("JUNK.FIL"sv, 1); }), 75);
+        EXPECT_FALSE(table_.isOpen(1));
+        EXPECT_EQ(ReadFile("JUNK.FIL"), held);
     }
 }
 

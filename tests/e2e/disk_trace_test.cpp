@@ -97,6 +97,9 @@ const std::set<std::string> kChanges = {
 // Calls on the scratch file's descriptor that only look at it.
 const std::set<std::string> kLooks = {"lseek", "fstat", "newfstatat", "statx", "fstatfs"};
 
+// Calls that read a descriptor.
+const std::set<std::string> kReads = {"read", "pread64", "readv", "preadv"};
+
 // What one step does with its descriptor, as ReadSteps writes it down.
 std::vector<std::string> ExpectedStep(int head) {
     std::vector<std::string> calls = {"ftruncate(0) = 0"};
@@ -133,11 +136,13 @@ int ProcFdOf(const std::string& path) {
 }
 
 // Sorts the calls into steps: a step starts with the open for writing of a pinned JUNK.FIL
-// through /proc/self/fd and holds every later call on that descriptor up to its close.
+// through /proc/self/fd and holds every later call on that descriptor up to its close. Before
+// it, the pinned file may be opened through /proc/self/fd for reading alone, and read.
 Trace ReadSteps(const std::vector<Call>& calls, const std::string& dir) {
     Trace trace;
     std::map<int, std::size_t> scratch;  // open descriptor of JUNK.FIL -> step, or npos
     std::set<int> pinned;                // JUNK.FIL held by O_PATH for its checks
+    std::set<int> reading;               // the pinned file opened for reading its bytes
     constexpr std::size_t kCreate = std::string::npos;
     for (const Call& call : calls) {
         if (kOpens.count(call.name) != 0) {
@@ -150,6 +155,11 @@ Trace ReadSteps(const std::vector<Call>& calls, const std::string& dir) {
             if (!named && !reopens) {
                 const bool terminal = path == "/dev/tty" || path.rfind("/dev/pts/", 0) == 0;
                 if (writes && !terminal) trace.faults.push_back(call.line);
+                continue;
+            }
+            if (reopens && !writes && call.has("O_RDONLY")) {
+                // The pinned file read, to see that it holds only what a step leaves.
+                if (call.result >= 0) reading.insert(static_cast<int>(call.result));
                 continue;
             }
             if (!scratch.empty()) trace.faults.push_back("opened while still open: " + call.line);
@@ -185,6 +195,14 @@ Trace ReadSteps(const std::vector<Call>& calls, const std::string& dir) {
             continue;
         }
         if (kChanges.count(call.name) != 0) trace.faults.push_back(call.line);
+        if (reading.count(call.fd()) != 0) {
+            if (call.name == "close") {
+                reading.erase(call.fd());
+            } else if (kLooks.count(call.name) == 0 && kReads.count(call.name) == 0) {
+                trace.faults.push_back("read descriptor used: " + call.line);
+            }
+            continue;
+        }
         if (pinned.count(call.fd()) != 0) {
             if (call.name == "close") {
                 pinned.erase(call.fd());
@@ -202,7 +220,7 @@ Trace ReadSteps(const std::vector<Call>& calls, const std::string& dir) {
         }
         if (call.name == "close") scratch.erase(open);
     }
-    trace.stillOpen = scratch.size() + pinned.size();
+    trace.stillOpen = scratch.size() + pinned.size() + reading.size();
     return trace;
 }
 

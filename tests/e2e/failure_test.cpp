@@ -97,7 +97,7 @@ struct Fault {
     const char* message;
     const char* labelRow;                  // the counter row after the failing step
     std::optional<std::string> junkAfter;  // JUNK.FIL while the program waits; nullopt: absent
-    const char* keptFile;  // a file of the session's directory that must keep "keep", or ""
+    const char* keptFile;  // a file of the session's directory that must keep its CR LF, or ""
     bool noFreeDescriptor = false;  // lower the program's descriptor limit once it runs
     bool oneByteFiles = false;      // limit the size of the files it writes to one byte
 };
@@ -142,9 +142,9 @@ const Fault kFaults[] = {
     {"ReadOnlyFileSystem", true, "mkdir m && mount -t tmpfs -o ro,size=16k tmpfs m && cd m",
      "Permission denied", "Head: 1   Cylinder: 1", std::nullopt, ""},
     {"ReadOnlyBindWithJunkFile", true,
-     "mkdir src m && printf keep > src/JUNK.FIL && mount --bind src m && "
+     "mkdir src m && printf '\\r\\n' > src/JUNK.FIL && mount --bind src m && "
      "mount -o remount,bind,ro m && cd m",
-     "Permission denied", "Head: 1   Cylinder: 1", "keep", "src/JUNK.FIL"},
+     "Permission denied", "Head: 1   Cylinder: 1", "\r\n", "src/JUNK.FIL"},
     {"NoFreeDescriptor", false, "true", "Too many files", "Head: 1   Cylinder: 1", std::nullopt, "",
      true},
     {"DeletedDirectory", false, kDeletedDirectory, "Device unavailable", "Head: 1   Cylinder: 1",
@@ -187,7 +187,7 @@ TEST_P(FailureReport, StopsTheFormatWithTheReportAndAWaitForAKey) {
     EXPECT_EQ(s.waitExit(), 0);
     expectTerminalRestored(s, kLabelRow + 4);
     if (*fault.keptFile != '\0') {
-        EXPECT_EQ(readFile(fs::path(s.dir()) / fault.keptFile), "keep");
+        EXPECT_EQ(readFile(fs::path(s.dir()) / fault.keptFile), "\r\n");
     }
 }
 

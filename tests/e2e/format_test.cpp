@@ -228,18 +228,17 @@ TEST_P(FormatDisk, LeavesAnEmptyJunkFileAndNothingElseChanged) {
 
 INSTANTIATE_TEST_SUITE_P(FormatDiskCases, FormatDisk,
                          ::testing::Values(Before{"Absent", false, ""},
-                                           Before{"ThousandBytes", true, std::string(1000, 'x')},
                                            Before{"OneLineEnd", true, "\r\n"}),
                          [](const auto& param) { return std::string(param.param.name); });
 
-// Where /proc is not mounted the scratch file cannot be reopened through it; the check by name
-// takes over, and the show goes on as anywhere else.
+// Where /proc is not mounted the pinned scratch file cannot be opened again through it, and an
+// open by name could get whatever was put in its place meanwhile: the show stops at its first
+// step with "Path/File access error". The file that step created stays, empty.
 using FormatWithoutProc = FormatFixture;
 
-TEST_F(FormatWithoutProc, LeavesAnEmptyJunkFile) {
+TEST_F(FormatWithoutProc, StopsAtTheFirstStep) {
     if (!CanMountPrivately()) GTEST_SKIP() << "needs root and a private mount namespace";
     if (!RunsWithoutProc()) GTEST_SKIP() << "a sanitized build needs /proc";
-    WriteFile(junk(), std::string(1000, 'x'));
     Options without = options();
     without.argv = {"unshare",
                     "-m",
@@ -252,8 +251,9 @@ TEST_F(FormatWithoutProc, LeavesAnEmptyJunkFile) {
                     FAKECMD_BIN};
     Session s(without);
     s.send("format\r");
-    ASSERT_TRUE(WaitForShowEnd(s, 7)) << s.screenText();
-    s.key("Ctrl+c");
+    ASSERT_TRUE(s.waitForText(10, kHitAnyKey, 20000)) << s.screenText();
+    EXPECT_EQ(s.row(7), "Head: 1   Cylinder: 1");
+    EXPECT_EQ(s.row(8).rfind("Path/File access error in module FAKECMD", 0), 0u) << s.row(8);
     EXPECT_EQ(PressKeyUntilExit(s), 0) << s.screenText();
     ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(junk())));
     EXPECT_EQ(fs::file_size(junk()), 0u);

@@ -24,7 +24,7 @@ class FilesTest : public ::testing::Test {
         std::string pattern = (fs::temp_directory_path() / "files_test.XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         file_ = fs::path(pattern) / "JUNK.FIL";
-        std::ofstream(file_, std::ios::binary) << std::string(1000, 'x');
+        std::ofstream(file_, std::ios::binary) << "\r\n";  // what a writing step leaves
     }
     void TearDown() override { fs::remove_all(file_.parent_path()); }
 
@@ -110,6 +110,22 @@ TEST_F(FilesTest, RefusesEverythingButAPlainFileWithOneName) {
          [](const fs::path& file, const fs::path&) { return ::chmod(file.c_str(), 0444) == 0; },
          EACCES},
         {"absent", [](const fs::path& file, const fs::path&) { return fs::remove(file); }, ENOENT},
+        // Anything but nothing or one CR LF is someone's file, not what a format step left.
+        {"someone's notes",
+         [](const fs::path& file, const fs::path&) {
+             return bool(std::ofstream(file, std::ios::binary) << "16 bytes of note");
+         },
+         ENOTEMPTY},
+        {"two other bytes",
+         [](const fs::path& file, const fs::path&) {
+             return bool(std::ofstream(file, std::ios::binary) << "\n\r");
+         },
+         ENOTEMPTY},
+        {"a lone CR",
+         [](const fs::path& file, const fs::path&) {
+             return bool(std::ofstream(file, std::ios::binary) << "\r");
+         },
+         ENOTEMPTY},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
