@@ -542,9 +542,12 @@ SkipEnd OverlongSequenceEnd(std::string_view in) {
 
 // A control string runs up to and with its end. An ESC that does not begin ST ends it and stays,
 // to start what follows; an ESC at the end of the bytes stays until the next byte says which.
+// Any other C0 control aborts it and stays as the key it is: a reply cut short, or a string the
+// user began with Alt, must not swallow the Ctrl+C typed after it.
 SkipEnd ControlStringEnd(std::string_view in) {
     for (std::size_t i = 0; i < in.size(); ++i) {
         if (IsStringEnd(in[i])) return {i + 1, true};
+        if (ByteAt(in, i) < 0x20 && in[i] != kEsc) return {i, true};
         if (in[i] != kEsc) continue;
         if (i + 1 == in.size()) return {i, false};
         return {in[i + 1] == kStringTerminatorFinal ? i + 2 : i, true};

@@ -180,12 +180,16 @@ const std::vector<Case> kCases = {
     // st's Insert and Delete while the keypad is not in transmit mode: IRM set and DCH.
     {"\x1b[4h\x1b[P"sv, {Named(KeyName::Insert), Named(KeyName::Delete)}},
     {"\x1b[1P\x1b[4l\x1b[41h"sv, {F(1)}},
-    // Control strings (terminal replies) are swallowed whole up to BEL or ST, whatever they
-    // hold; CAN and SUB cancel them; another ESC ends them and starts what follows.
+    // Control strings (terminal replies) are swallowed whole up to BEL or ST, whatever
+    // characters they hold; CAN and SUB cancel them; another ESC ends them and starts what
+    // follows; any other C0 control aborts them and is the key it is.
     {"\x1b]11;rgb:0000/0000/aaaa\x07x"sv, {Char('x')}},
     {"\x1b]10;rgb:aaaa/aaaa/aaaa\x1b\\\x1b]11;?\x07x"sv, {Char('x')}},
     {"\x1bP1$r0;1m\x1b\\\x1b_Gi=1;OK\x1b\\\x1b^pm\x1b\\\x1bXsos\x07x"sv, {Char('x')}},
-    {"\x1b]2;\xe2\x99\xa5\r\x03\x7f\x9c\xff title\x07x"sv, {Char('x')}},
+    {"\x1b]2;\xe2\x99\xa5\x7f\x9c\xff title\x07x"sv, {Char('x')}},
+    {"\x1b]11;rgb:00\x03"sv, {Char(3)}},
+    {"\x1bP1$r0\rx"sv, {Char(13), Char('x')}},
+    {"\x1b]\x03"sv, {Char(3)}},
     {"\x1b]11;\x18x\x1bP1\x1ay"sv, {Char('x'), Char('y')}},
     {"\x1b]11;rgb\x1b[Ax"sv, {Named(KeyName::Up), Char('x')}},
     {"\x1bPx\x1b"sv, {}},
