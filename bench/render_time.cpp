@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/session.h"
-#include "terminal/renderer.h"
+#include "terminal/render/renderer.h"
 
 namespace {
 

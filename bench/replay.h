@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/session.h"
-#include "terminal/renderer.h"
+#include "terminal/render/renderer.h"
 
 namespace bench {
 

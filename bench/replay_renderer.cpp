@@ -1,7 +1,7 @@
 #include <string_view>
 
 #include "bench/replay.h"
-#include "terminal/renderer.h"
+#include "terminal/render/renderer.h"
 #include "terminal/sequences.h"
 
 namespace bench {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "terminal/input/key_decoder.h"
-#include "terminal/renderer.h"
+#include "terminal/render/options.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "hosts/posix/bounded_write.h"
-#include "terminal/sequences.h"
+#include "terminal/render/encoding.h"
 
 namespace platform {
 namespace {
@@ -68,31 +68,9 @@ void PutModesBack(int when) {
     for (int i = saved.count - 1; i >= 0; --i) tcsetattr(saved.fds[i], when, &saved.found[i]);
 }
 
-// Room for CUP with two numbers of an int each.
+// Room for CUP with two numbers of an int each: the end of the program needs no memory it
+// does not already hold.
 constexpr std::size_t kCursorToRoom = 32;
-
-// Writes the decimal digits of `n` (> 0) at `at`; the end comes back.
-char* PutNumber(char* at, int n) {
-    char digits[12];
-    int count = 0;
-    for (; n > 0; n /= 10) digits[count++] = static_cast<char>('0' + n % 10);
-    while (count > 0) *at++ = digits[--count];
-    return at;
-}
-
-// CUP with its defaults left out (a row or column of 1 needs no digits), built in place: the
-// end of the program needs no memory it does not already hold. The length comes back.
-std::size_t CursorTo(int row, int col, char (&bytes)[kCursorToRoom]) {
-    char* at = bytes;
-    for (char c : seq::kCsi) *at++ = c;
-    if (row > 1) at = PutNumber(at, row);
-    if (col > 1) {
-        *at++ = ';';
-        at = PutNumber(at, col);
-    }
-    *at++ = seq::kCupFinal;
-    return static_cast<std::size_t>(at - bytes);
-}
 
 }  // namespace
 
@@ -117,7 +95,9 @@ void PutBackTerminal(int row, int col) {
     MarkLeaving();
     if (saved.screen >= 0) {
         char cursorTo[kCursorToRoom];
-        WriteAll(saved.screen, cursorTo, CursorTo(row, col, cursorTo));
+        Encoder encoder(cursorTo, sizeof cursorTo);
+        Cup(encoder, {row, col});
+        WriteAll(saved.screen, cursorTo, encoder.length());
         WriteAll(saved.screen, leaveBytes.data(), leaveBytes.size());
     }
     PutModesBack(TCSADRAIN);

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "terminal/capabilities.h"
-#include "terminal/renderer.h"
+#include "terminal/render/renderer.h"
 
 namespace platform {
 

@@ -8,7 +8,7 @@
 #include "console/host.h"
 #include "hosts/posix/keyboard.h"
 #include "hosts/posix/terminal.h"
-#include "terminal/renderer.h"
+#include "terminal/render/renderer.h"
 
 namespace console {
 

@@ -1,4 +1,4 @@
-#include "terminal/renderer.h"
+#include "terminal/render/renderer.h"
 
 #include <gtest/gtest.h>
 #include <vterm.h>
