@@ -105,17 +105,23 @@ describe('commands', () => {
 
 describe('fake format', () => {
   it('runs every step on JUNK.FIL in the page\'s file system and leaves it empty', async () => {
-    // Counts the file calls on JUNK.FIL as the program makes them.
+    // Counts the file calls on JUNK.FIL as the program makes them: the opens for writing and
+    // their closes (the check of what the file holds opens it for reading too).
     const { page } = await openPage(session, {
       beforeStart: (module) => {
         const FS = module.FS;
         const calls = { opens: 0, writes: [], closes: 0 };
         window.junkCalls = calls;
         const isJunk = (stream) => stream && /\/JUNK\.FIL$/.test(stream.path || '');
+        const kAccessModes = 3; // O_ACCMODE: 0 reads only
+        const writing = new Set();
         const open = FS.open;
         FS.open = function (...args) {
           const stream = open.apply(this, args);
-          if (isJunk(stream)) calls.opens++;
+          if (isJunk(stream) && (stream.flags & kAccessModes) !== 0) {
+            calls.opens++;
+            writing.add(stream);
+          }
           return stream;
         };
         const write = FS.write;
@@ -125,7 +131,7 @@ describe('fake format', () => {
         };
         const close = FS.close;
         FS.close = function (stream) {
-          if (isJunk(stream)) calls.closes++;
+          if (writing.delete(stream)) calls.closes++;
           return close.call(this, stream);
         };
       },
