@@ -41,7 +41,9 @@ constexpr HostError kHostErrors[] = {
     {EMFILE, kTooManyFiles, kTooManyFiles},
     {ENFILE, kTooManyFiles, kTooManyFiles},
     {ENOSPC, kTooManyFiles, kDiskFull},
+#ifdef EDQUOT  // MinGW-w64's C library has no quota error
     {EDQUOT, kTooManyFiles, kDiskFull},
+#endif
     {EFBIG, kPathFileAccessError, kDiskFull},
     {EIO, kDeviceIoError, kDeviceIoError},
     {ENAMETOOLONG, kBadFileName, kBadFileName},

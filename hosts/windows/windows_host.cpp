@@ -1,0 +1,71 @@
+#include "hosts/windows/windows_host.h"
+
+namespace windows {
+
+WindowsHost::WindowsHost()
+    : inputIsConsole_(IsConsole(GetStdHandle(STD_INPUT_HANDLE))),
+      outputIsConsole_(IsConsole(GetStdHandle(STD_OUTPUT_HANDLE))),
+      output_(GetStdHandle(STD_OUTPUT_HANDLE)),
+      input_(GetStdHandle(STD_INPUT_HANDLE)),
+      screen_(kRows, kCols) {
+    if (inputIsConsole_) {
+        keyboard_ = std::make_unique<ConsoleKeyboard>(GetStdHandle(STD_INPUT_HANDLE));
+        keyboard_->setResizeHandler([this] { InterlockedExchange(&resized_, 1); });
+    }
+    controlEvents_.keyboard = keyboard_.get();
+    controlEvents_.putBack = [this] { putBack(); };
+    InstallControlHandler(controlEvents_);
+}
+
+void WindowsHost::show(platform::Frame& frame) {
+    lastFrame_ = &frame;
+    if (InterlockedExchange(&resized_, 0) != 0) screen_.invalidate();
+    screen_.show(frame);
+    frame.scrolls.clear();
+    frame.bells = 0;
+}
+
+void WindowsHost::writeOutput(std::string_view bytes) {
+    output_.write(bytes);
+}
+
+// Whatever waits for a key first writes out the redirected output, so that what was printed
+// is there to see while the program waits. A window that changed its size meanwhile is
+// repainted.
+std::optional<platform::Key> WindowsHost::readKey() {
+    output_.flush();
+    if (!keyboard_) {
+        std::optional<std::uint8_t> byte = input_.next();
+        if (!byte) return std::nullopt;
+        return platform::Key::character(*byte);
+    }
+    for (;;) {
+        std::optional<platform::Key> key = keyboard_->read();
+        if (InterlockedCompareExchange(&resized_, 0, 0) != 0 && lastFrame_) show(*lastFrame_);
+        if (key) return key;
+        EndFromOutside(controlEvents_);
+    }
+}
+
+bool WindowsHost::keyWaiting() {
+    if (!keyboard_) return input_.byteWaiting();
+    return keyboard_->keyWaiting();
+}
+
+void WindowsHost::discardTypedAhead() {
+    if (keyboard_) keyboard_->discardTypedAhead();
+}
+
+void WindowsHost::putBack() {
+    output_.flush();
+    if (keyboard_) keyboard_->putBack();
+    screen_.putBack();
+}
+
+// The user's buffer comes back as it was, cursor included: the row and column are where the
+// program's own buffer had it, which goes with that buffer.
+void WindowsHost::restore(int, int) {
+    putBack();
+}
+
+}  // namespace windows
