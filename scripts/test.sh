@@ -37,6 +37,13 @@ test_packages=(
     fonts-pc # the VGA font the page's glyphs are made from (its unit tests read it too)
     # The benchmarks, built and run once each.
     libbenchmark-dev
+    # The Windows edition: cross-built with MinGW-w64, its tests (GoogleTest built from its
+    # sources for Windows) run under Wine.
+    g++-mingw-w64-x86-64-posix
+    mingw-w64-tools
+    googletest
+    wine
+    wine64
 )
 source scripts/install-packages.sh
 install_packages "${test_packages[@]}" || {
@@ -78,6 +85,16 @@ echo "== The browser edition in headless Chromium"
 tests/web/run.sh | tee build/test/web.log
 if grep -q '^SKIPPED: ' build/test/web.log; then
     suite_skipped "$(sed -n 's/^SKIPPED: //p' build/test/web.log)"
+fi
+
+echo "== The Windows edition, cross-built, and its tests under Wine"
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then
+    CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs \
+        cmake --workflow --preset windows-test | tee build/windows-test.log
+    cmake --workflow --preset windows >/dev/null
+    echo "The Windows .zip: $(ls build/windows/package/*.zip)"
+else
+    suite_skipped "the Windows edition: no MinGW-w64 or Wine (install g++-mingw-w64-x86-64-posix wine wine64)"
 fi
 
 echo "== The tests under AddressSanitizer and UndefinedBehaviorSanitizer"

@@ -1,0 +1,147 @@
+// The scratch file's calls on Windows, on the file system Wine gives the test: only a regular
+// file with one name, writable and holding no more than a format step leaves, is opened for
+// writing; whatever else stands at the name is left as it was.
+#include "console/files.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kName[] = "JUNK.FIL";
+
+// Each test in a fresh directory of its own, made the current one: the calls take the name in
+// the current directory, as the channel gives it.
+class WindowsFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("fakecmd-files-" + std::to_string(GetCurrentProcessId()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        before_ = fs::current_path();
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        fs::current_path(before_);
+        SetFileAttributesW((dir_ / kName).c_str(), FILE_ATTRIBUTE_NORMAL);
+        fs::remove_all(dir_);
+    }
+
+    static void Write(const fs::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string Contents(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    fs::path dir_, before_;
+};
+
+TEST_F(WindowsFiles, OpensWhatAFormatStepLeavesAndCutsIt) {
+    for (const std::string leaves : {"", "\r\n"}) {
+        Write(kName, leaves);
+        OpenResult opened = OpenForWriting(kName);
+        ASSERT_EQ(opened.error, 0) << "holding " << leaves.size() << " bytes";
+        EXPECT_EQ(CutAtCurrentPosition(opened.fd), 0);
+        EXPECT_EQ(WriteOnce(opened.fd, "\r\n", 2).count, 2u);
+        EXPECT_EQ(Sync(opened.fd), 0);
+        EXPECT_EQ(Close(opened.fd), 0);
+        EXPECT_EQ(Contents(kName), "\r\n");
+    }
+}
+
+TEST_F(WindowsFiles, RefusesAnythingElseAndLeavesItAsItWas) {
+    struct Case {
+        const char* what;
+        void (*make)();
+        int error;
+    };
+    const Case cases[] = {
+        {"nothing there", [] {}, ENOENT},
+        {"someone's text", [] { Write(kName, "letter"); }, EACCES},
+        {"three bytes", [] { Write(kName, "\r\n\r"); }, EACCES},
+        {"read-only",
+         [] {
+             Write(kName, "");
+             SetFileAttributesW(fs::path(kName).c_str(), FILE_ATTRIBUTE_READONLY);
+         },
+         EACCES},
+        {"a second name of another file",
+         [] {
+             Write("victim", "\r\n");
+             CreateHardLinkW(fs::path(kName).c_str(), L"victim", nullptr);
+         },
+         EMLINK},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        const bool present = fs::exists(kName);
+        const std::string before = present ? Contents(kName) : "";
+        OpenResult opened = OpenForWriting(kName);
+        EXPECT_EQ(opened.error, c.error) << c.what;
+        EXPECT_EQ(opened.fd, -1) << c.what;
+        EXPECT_EQ(fs::exists(kName), present) << c.what;
+        if (present) {
+            EXPECT_EQ(Contents(kName), before) << c.what;
+        }
+        SetFileAttributesW(fs::path(kName).c_str(), FILE_ATTRIBUTE_NORMAL);
+        fs::remove(kName);
+        fs::remove("victim");
+    }
+}
+
+TEST_F(WindowsFiles, RefusesADirectory) {
+    fs::create_directory(kName);
+    OpenResult opened = OpenForWriting(kName);
+    EXPECT_NE(opened.error, 0);
+    EXPECT_NE(opened.error, ENOENT);  // that would have the channel create the file
+    EXPECT_TRUE(fs::is_directory(kName));
+}
+
+// Another program holding the file without sharing it: the same report as a lock on Linux.
+TEST_F(WindowsFiles, ASharingViolationIsABusyFile) {
+    Write(kName, "");
+    HANDLE held = CreateFileW(fs::path(kName).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(OpenForWriting(kName).error, EBUSY);
+    CloseHandle(held);
+}
+
+TEST_F(WindowsFiles, CreateNeverReplaces) {
+    EXPECT_EQ(CreateExclusive(kName), 0);
+    EXPECT_EQ(Contents(kName), "");
+    Write(kName, "letter");
+    EXPECT_EQ(CreateExclusive(kName), EEXIST);
+    EXPECT_EQ(Contents(kName), "letter");
+}
+
+// The end from outside closes what is open: the file is free for anyone afterwards, and the
+// number no longer reaches it.
+TEST_F(WindowsFiles, TheEndFromOutsideClosesTheOpenFiles) {
+    Write(kName, "");
+    OpenResult opened = OpenForWriting(kName);
+    ASSERT_EQ(opened.error, 0);
+    CloseOpenFilesFromSignal();
+    EXPECT_NE(WriteOnce(opened.fd, "x", 1).error, 0);
+    HANDLE alone = CreateFileW(fs::path(kName).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(alone, INVALID_HANDLE_VALUE);
+    CloseHandle(alone);
+    EXPECT_EQ(Contents(kName), "");
+}
+
+}  // namespace
+}  // namespace platform
