@@ -16,8 +16,11 @@ constexpr DWORD kHalfBlockPercent = 50;
 // PC's and the character is shown steady.
 constexpr WORD kAttributeBits = 0x7F;
 
-// The console's own beep.
-constexpr wchar_t kBell[] = L"\a";
+// The bell: the PC's beep, 800 Hz for a quarter of a second, which holds the program while it
+// sounds, as the PC's did. (A bell character written to the buffer would be the console's
+// default sound instead, which Wine's console does not pass on to its terminal.)
+constexpr DWORD kBeepHertz = 800;
+constexpr DWORD kBeepMs = 250;
 
 COLORREF ColourRef(std::uint32_t rgb) {
     return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
@@ -99,10 +102,7 @@ void ConsoleScreen::show(const platform::Frame& frame) {
     }
     valid_ = true;
     placeCursor(frame);
-    for (int i = 0; i < frame.bells; ++i) {
-        DWORD written = 0;
-        WriteConsoleW(own_, kBell, 1, &written, nullptr);
-    }
+    for (int i = 0; i < frame.bells; ++i) Beep(kBeepHertz, kBeepMs);
 }
 
 // One block of changed rows in one call.

@@ -26,6 +26,18 @@ constexpr NamedKey kNamedKeys[] = {
     {VK_DELETE, 0x53, KeyName::Delete},
 };
 
+// Keys whose character some consoles leave out of the event (Wine's gives Esc without it).
+struct CharacterKeyOfVirtualKey {
+    std::uint16_t virtualKey;
+    std::uint8_t character;
+};
+constexpr CharacterKeyOfVirtualKey kCharacterKeys[] = {
+    {VK_ESCAPE, 27},
+    {VK_BACK, 8},
+    {VK_TAB, 9},
+    {VK_RETURN, 13},
+};
+
 // F1 to F10 have scan codes 0x3B to 0x44, F11 and F12 0x57 and 0x58.
 constexpr std::uint16_t kF1Scan = 0x3B;
 constexpr std::uint16_t kF11Scan = 0x57;
@@ -91,6 +103,9 @@ std::optional<Key> PcKeyOf(const KeyEvent& event) {
     if (event.character == 0) {
         // Ctrl+2 is the PC's character 0, which the console reports without a character.
         if (event.virtualKey == '2' && (mods & platform::Ctrl)) return Key::character(0);
+        for (const CharacterKeyOfVirtualKey& key : kCharacterKeys)
+            if (key.virtualKey == event.virtualKey)
+                return Key::character(key.character, mods & platform::Alt);
         return std::nullopt;
     }
     // Ctrl is already folded into the character; Alt stays on the key, but not AltGr's.
