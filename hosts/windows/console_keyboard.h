@@ -1,7 +1,8 @@
 // The keyboard of the Windows edition: key events read from the console input, with processed
 // input off so that Ctrl+C is a key, turned into PC keys in the order typed. The two break keys
 // may also arrive as console control events, on a thread of the system's: they are posted here
-// and join the keys at the next read.
+// and join the keys at the next read. The keys go into the same keyboard buffer as the other
+// hosts' (a console delivers whole keys, so the byte decoder of KeyInput has no part here).
 #pragma once
 
 #include <windows.h>
@@ -11,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "terminal/key_queue.h"
+#include "terminal/input/key_queue.h"
 #include "terminal/keys.h"
 
 namespace windows {
