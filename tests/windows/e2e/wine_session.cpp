@@ -29,6 +29,19 @@ Options WindowsOptions(Options options) {
     return options;
 }
 
+// Wine's drive Z: is the root of the Unix file system.
+std::string WindowsPath(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    return "Z:" + path;
+}
+
+Options ProbedWindowsOptions(Options options) {
+    options = WindowsOptions(std::move(options));
+    options.argv = {"wine", FAKECMD_WINDOWS_PROBE, WindowsPath(FAKECMD_WINDOWS_EXE)};
+    return options;
+}
+
 Options LinuxOptions(Options options) {
     options.argv = {FAKECMD_BIN};
     return options;

@@ -14,6 +14,9 @@ namespace e2e {
 // Options that run fakecmd.exe under Wine (the prefix comes from the environment, WINEPREFIX);
 // the rest as given.
 Options WindowsOptions(Options options = {});
+// Options that run fakecmd.exe under the console probe (tests/windows/console_probe.cpp), which
+// notes in probe.log, in the program's directory, what the terminal does not show.
+Options ProbedWindowsOptions(Options options = {});
 // Options that run the Linux program built beside it.
 Options LinuxOptions(Options options = {});
 
