@@ -86,15 +86,15 @@ int WriteRefusal(HANDLE handle, BY_HANDLE_FILE_INFORMATION& file) {
 
 // A file that holds anything but what a format step leaves is someone's file.
 int ContentsRefusal(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& file) {
-    if (file.nFileSizeHigh != 0) return EACCES;
+    if (file.nFileSizeHigh != 0) return ENOTEMPTY;
     if (file.nFileSizeLow == 0) return 0;
-    if (file.nFileSizeLow != kStepLeavesSize) return EACCES;
+    if (file.nFileSizeLow != kStepLeavesSize) return ENOTEMPTY;
     char bytes[kStepLeavesSize] = {};
     DWORD count = 0;
     if (!ReadFile(handle, bytes, kStepLeavesSize, &count, nullptr)) return LastErrno();
     return count == kStepLeavesSize && bytes[0] == kStepLeaves[0] && bytes[1] == kStepLeaves[1]
                ? 0
-               : EACCES;
+               : ENOTEMPTY;
 }
 
 // The full path of the file or directory that `handle` has open, as the file system names it.

@@ -70,8 +70,8 @@ TEST_F(WindowsFiles, RefusesAnythingElseAndLeavesItAsItWas) {
     };
     const Case cases[] = {
         {"nothing there", [] {}, ENOENT},
-        {"someone's text", [] { Write(kName, "letter"); }, EACCES},
-        {"three bytes", [] { Write(kName, "\r\n\r"); }, EACCES},
+        {"someone's text", [] { Write(kName, "letter"); }, ENOTEMPTY},
+        {"three bytes", [] { Write(kName, "\r\n\r"); }, ENOTEMPTY},
         {"read-only",
          [] {
              Write(kName, "");
