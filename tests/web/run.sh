@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The browser edition's tests: builds the page at pace 0 (the fake format at full speed) and runs
-# it in headless Chromium through puppeteer-core. Installs Chromium and what the build needs
-# when they are missing; reports the tests skipped only when they cannot be installed.
+# The browser edition's tests: builds the page at pace 0 (the fake format at full speed), runs the
+# pure unit tests as its WebAssembly under Node.js, and runs the page in headless Chromium
+# through puppeteer-core. Installs Chromium and what the build needs when they are missing;
+# reports the tests skipped only when they cannot be installed.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -16,13 +17,15 @@ skip() {
 }
 
 source scripts/install-packages.sh
-packages=(emscripten node-acorn npm fonts-pc)
+packages=(emscripten node-acorn npm fonts-pc libgtest-dev)
 [ -n "${CHROMIUM_PATH:-}" ] || packages+=(chromium)
 install_packages "${packages[@]}" || skip "cannot install ${packages[*]} (apt's messages are above)"
 chromium=${CHROMIUM_PATH:-$(command -v chromium)} || skip "no chromium (install chromium)"
 
 site=build/web-test
 { cmake --preset web-test >/dev/null && cmake --build --preset web-test; } || exit 1
+# The pure unit tests, as the page's WebAssembly, under Node.js.
+ctest --preset web || exit 1
 # puppeteer-core, pinned in the lock file; it never downloads a browser of its own.
 web=hosts/web
 if [ ! -f $web/node_modules/.package-lock.json ] ||
