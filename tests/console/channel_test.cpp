@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../cannot_run.h"
 #include "console/failure.h"
 
 namespace console {
@@ -298,7 +299,7 @@ TEST_F(ChannelTest, NameThatIsNotARegularFileIsRefusedAndUntouched) {
         SCOPED_TRACE(c.what);
         ClearWorkDirectory();
         if (!c.setUp()) {
-            std::cout << "cannot make a " << c.what << " here; case skipped\n";
+            test_support::CaseCannotRun(std::string("cannot make a ") + c.what + " here");
             continue;
         }
         const std::string before = Snapshot(root_);

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "../cannot_run.h"
 #include "disk_state.h"
 #include "harness.h"
 
@@ -70,7 +71,7 @@ std::vector<std::string> CommandOf(const Case& c) {
 
 TEST_P(DiskSafety, RefusesAtTheFirstStepAndTouchesNothing) {
     if (GetParam().mountSetup != nullptr && !CanMountPrivately()) {
-        GTEST_SKIP() << "needs root and a kernel that mounts in a private namespace";
+        CANNOT_RUN("needs root and a kernel that mounts in a private namespace (run as root)");
     }
     if (GetParam().withoutProc && !RunsWithoutProc())
         GTEST_SKIP() << "a sanitized build needs /proc";

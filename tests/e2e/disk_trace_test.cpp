@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../cannot_run.h"
 #include "disk_state.h"
 #include "harness.h"
 
@@ -248,8 +249,9 @@ class DiskTrace : public ::testing::Test {
   protected:
     void SetUp() override {
         const int status = std::system("strace -o /dev/null true >/dev/null 2>&1");
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 127) GTEST_SKIP() << "no strace";
-        if (status != 0) GTEST_SKIP() << "strace cannot trace here (ptrace refused?)";
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+            CANNOT_RUN("no strace (install strace)");
+        if (status != 0) CANNOT_RUN("strace cannot trace here (ptrace refused?)");
         ASSERT_TRUE(tree_.made());
     }
     fs::path work() const { return tree_.work(); }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../cannot_run.h"
 #include "disk_state.h"
 #include "harness.h"
 
@@ -159,7 +160,7 @@ class FailureReport : public ::testing::TestWithParam<Fault> {};
 TEST_P(FailureReport, StopsTheFormatWithTheReportAndAWaitForAKey) {
     const Fault& fault = GetParam();
     if (fault.privateMounts && !CanMountPrivately()) {
-        GTEST_SKIP() << "needs root and a kernel that mounts in a private namespace";
+        CANNOT_RUN("needs root and a kernel that mounts in a private namespace (run as root)");
     }
     Session s(Options{.argv = wrapped(fault.setup, fault.privateMounts)});
     ASSERT_EQ(s.row(1), "C:\\>") << "the set-up failed: " << s.output();

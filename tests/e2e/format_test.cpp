@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../cannot_run.h"
 #include "disk_state.h"
 #include "harness.h"
 
@@ -237,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(FormatDiskCases, FormatDisk,
 using FormatWithoutProc = FormatFixture;
 
 TEST_F(FormatWithoutProc, StopsAtTheFirstStep) {
-    if (!CanMountPrivately()) GTEST_SKIP() << "needs root and a private mount namespace";
+    if (!CanMountPrivately()) CANNOT_RUN("needs root and a private mount namespace (run as root)");
     if (!RunsWithoutProc()) GTEST_SKIP() << "a sanitized build needs /proc";
     Options without = options();
     without.argv = {"unshare",

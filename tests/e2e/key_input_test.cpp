@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "../cannot_run.h"
 #include "harness.h"
 
 namespace e2e {
@@ -43,7 +44,8 @@ TEST(KeyInput, RepliesVanishAndStKeysEdit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (!EntryInstalled(c.term)) {
-            std::cout << "no terminfo entry for " << c.term << " (Debian: ncurses-term); skipped\n";
+            test_support::CaseCannotRun("no terminfo entry for " + c.term +
+                                        " (install ncurses-term)");
             continue;
         }
         Options options;

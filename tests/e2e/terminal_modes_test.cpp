@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "../cannot_run.h"
 #include "ends.h"
 #include "harness.h"
 
@@ -49,12 +50,13 @@ class UnusableTerminal : public ::testing::TestWithParam<UnusableCase> {};
 // no raw mode.
 TEST_P(UnusableTerminal, IsRefusedWithOneLineAndLeftUntouched) {
     const UnusableCase c = GetParam();
-    if (!readsTerminfo()) GTEST_SKIP() << "this build does not read terminfo";
+    if (!readsTerminfo()) CANNOT_RUN("this build does not read terminfo (install libncurses-dev)");
     Options options{.env = {std::string("TERM=") + c.term}, .keepDir = true};
     fs::path dir = fs::temp_directory_path() / ("fakecmd-terminfo-" + std::to_string(getpid()));
     fs::create_directories(dir);
     if (c.entry != nullptr) {
-        if (!compileEntry(dir, c.entry)) GTEST_SKIP() << "tic cannot compile an entry here";
+        if (!compileEntry(dir, c.entry))
+            CANNOT_RUN("tic cannot compile an entry here (install ncurses-bin)");
         options.env.push_back("TERMINFO=" + (dir / "terminfo").string());
     }
     options.cwd = dir.string();
@@ -99,7 +101,7 @@ TEST(TerminalModesRedirected, WithoutATerminalADumbOneDoesNotMatter) {
 // The keypad sends its application sequences while the program runs (so that st's Insert and
 // Delete arrive as keys), and is back in its normal mode after the end.
 TEST(TerminalModes, KeypadTransmitsWhileRunningAndNotAfter) {
-    if (!readsTerminfo()) GTEST_SKIP() << "this build does not read terminfo";
+    if (!readsTerminfo()) CANNOT_RUN("this build does not read terminfo (install libncurses-dev)");
     Session s;
     EXPECT_NE(s.output().find("\x1b[?1h\x1b="), std::string::npos) << visible(s.output());
     s.key("Ctrl+c");

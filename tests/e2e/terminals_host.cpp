@@ -179,7 +179,8 @@ bool HasTerminfo(std::string_view name) {
 std::string MissingFor(Host host, std::string_view term) {
     const char* program = host == Host::Tmux ? "tmux" : host == Host::Screen ? "screen" : nullptr;
     if (program != nullptr && FindProgram(program).empty()) return program;
-    if (!term.empty() && !HasTerminfo(term)) return "the terminfo entry " + std::string(term);
+    if (!term.empty() && !HasTerminfo(term))
+        return "the terminfo entry " + std::string(term) + " (ncurses-term)";
     return "";
 }
 

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../cannot_run.h"
 #include "harness.h"
 #include "terminals_host.h"
 
@@ -253,7 +254,7 @@ TEST_P(TerminalMatrix, ScreensMatchTheDirectRun) {
     const Terminal& t = std::get<0>(GetParam());
     const Screens& screens = std::get<1>(GetParam());
     const std::string missing = MissingFor(t.host, t.inside);
-    if (!missing.empty()) GTEST_SKIP() << "no " << missing;
+    if (!missing.empty()) CANNOT_RUN("no " << missing);
     HostedRun reference(optionsFor(kReference));
     HostedRun run(optionsFor(t));
     Session& want = reference.session();
@@ -352,7 +353,7 @@ class TerminalMatrixColours : public ::testing::TestWithParam<Terminal> {};
 TEST_P(TerminalMatrixColours, StartScreenArrivesInTheTerminalsForm) {
     const Terminal& t = GetParam();
     const std::string missing = MissingFor(t.host, t.inside);
-    if (!missing.empty()) GTEST_SKIP() << "no " << missing;
+    if (!missing.empty()) CANNOT_RUN("no " << missing);
     HostedRun run(optionsFor(t));
     Session& s = run.session();
     const FormColours want = coloursOf(t.colours);

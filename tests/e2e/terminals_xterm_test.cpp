@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "../../prompt/texts.h"
+#include "../cannot_run.h"
 #include "terminals_host.h"
 
 extern char** environ;
@@ -318,7 +319,7 @@ class TerminalMatrixXterm : public ::testing::TestWithParam<ColourCase> {};
 
 TEST_P(TerminalMatrixXterm, DirShowsBlueCellsWithLightGreyTextAndCursor) {
     const std::string missing = MissingX();
-    if (!missing.empty()) GTEST_SKIP() << "no " << missing;
+    if (!missing.empty()) CANNOT_RUN("no " << missing);
     char pattern[] = "/tmp/fakecmd-xterm-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const RemovedAtEnd dir{pattern};

@@ -10,12 +10,15 @@
 # fortified calls, for a build that cannot have them) or none (lintian is not run).
 #
 # Exits 77 (skipped) unless run as root on a Debian system with dpkg, and when the machine already
-# has a fakecmd of its own that the test would replace or remove.
+# has a fakecmd of its own that the test would replace or remove; fails there instead where CI
+# is set.
 set -uo pipefail
 
 cpack=$1 build=$2 installed_test=$3 lint=$4
 
+# Where CI is set, a test that cannot run fails instead.
 skip() {
+    [ -z "${CI:-}" ] || fail "cannot run, and CI is set: $*"
     echo "skipped: $*"
     exit 77
 }

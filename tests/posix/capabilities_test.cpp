@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../cannot_run.h"
 #include "hosts/posix/process_capabilities.h"
 #include "terminal/input/key_decoder.h"
 
@@ -113,7 +114,8 @@ TEST(CapabilitiesTest, FollowTerminfoAndTheEnvironment) {
         SCOPED_TRACE(term + " COLORTERM=" + c.env.colorTerm.value_or("") +
                      (c.env.tmux ? " TMUX" : "") + (c.env.screen ? " STY" : ""));
         if (c.expected.fromTerminfo && !EntryInstalled(term)) {
-            std::cout << "no terminfo entry for " << term << " (Debian: ncurses-term); skipped\n";
+            test_support::CaseCannotRun("no terminfo entry for " + term +
+                                        " (install ncurses-term)");
             continue;
         }
         const Capabilities caps = CapabilitiesFor(c.env);
@@ -214,7 +216,7 @@ TEST(CapabilitiesTest, CursorAtTheEndAndEscInAMultiplexer) {
 // the editing functions ESC [ 4 h and ESC [ P without it; its entry's keys and the built-in
 // tables read both, and the other keys of both modes.
 TEST(CapabilitiesTest, StKeysDecodeInBothKeypadModes) {
-    if (!EntryInstalled("st-256color")) GTEST_SKIP() << "no st-256color entry (ncurses-term)";
+    if (!EntryInstalled("st-256color")) CANNOT_RUN("no st-256color entry (install ncurses-term)");
     const Capabilities caps = CapabilitiesFor(Env("st-256color"));
     KeyDecoder decoder(caps.keys);
     decoder.feed(
