@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Builds fakecmd's benchmarks (Release, the fake format at full speed) in build/bench and runs
 # them all, printing their tables. Extra arguments go to cmake at configure time.
+# Installs Google Benchmark (libbenchmark-dev) and pkg-config when they are missing; ncurses, the
+# yardstick, comes with the README's set-up line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+source scripts/install-packages.sh
+install_packages libbenchmark-dev pkg-config libncurses-dev
 
 cmake --preset bench "$@" >/dev/null
 cmake --build --preset bench

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds fakecmd with the test settings (the fake format at full speed) and runs every test;
 # then runs the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer, and,
-# when clang is there, gives each fuzzer a short run from the seeds in fuzz/corpus.
-# Installs what the tests need and a fresh Debian machine lacks.
+# when clang is there, gives each fuzzer a short run from the seeds in fuzz/corpus; last, builds
+# the benchmarks and runs each once. Installs what the tests need and a fresh Debian machine
+# lacks. Where CI is set, a suite that cannot run fails the run; elsewhere it is skipped with the
+# reason, and the closing summary counts the skipped ones.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,6 +22,7 @@ test_packages=(
     man-db       # the package test looks up the man page
     lintian      # the package test checks the .deb
     dpkg-dev     # dpkg-shlibdeps, the package's Depends
+    file         # CPack picks the binaries for dpkg-shlibdeps with it
     # The real-terminal tests: the terminals, and an X display, an xterm and a screenshot for one.
     tmux
     screen
@@ -130,6 +133,9 @@ if command -v clang++ >/dev/null; then
 else
     suite_skipped "the fuzzers: no clang (install clang)"
 fi
+
+echo "== The benchmarks, each run once (a smoke test: figures on a shared machine move)"
+bench/run.sh
 
 { grep -E '^# (pass|fail|skipped) ' build/test/web.log || grep SKIPPED build/test/web.log || true; } |
     tr '\n' ' ' | sed 's/^/browser tests: /; s/ $/\n/'
