@@ -168,6 +168,14 @@ rm -f "$root/etc/apt/sources.list"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 [ -s "$root/etc/hosts" ] || printf '127.0.0.1 localhost\n::1 localhost ip6-localhost ip6-loopback\n' \
     >"$root/etc/hosts"
+# The certificate authorities this machine's Node.js is told to trust (a network that inspects
+# TLS has one of its own): without them npm cannot reach its registry from the root either.
+node_ca=()
+if [ -r "${NODE_EXTRA_CA_CERTS:-}" ]; then
+    mkdir -p "$root/etc/ssl"
+    cp "$NODE_EXTRA_CA_CERTS" "$root/etc/ssl/network-ca.crt"
+    node_ca=(NODE_EXTRA_CA_CERTS=/etc/ssl/network-ca.crt)
+fi
 # A person answers apt's question with yes; here a setting does.
 echo 'APT::Get::Assume-Yes "true";' >"$root/etc/apt/apt.conf.d/90fresh-machine-yes"
 
@@ -188,7 +196,7 @@ done
 in_root() {
     chroot "$root" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
-        TERM=xterm-256color DEBIAN_FRONTEND=noninteractive ${CI:+CI="$CI"} \
+        TERM=xterm-256color DEBIAN_FRONTEND=noninteractive ${CI:+CI="$CI"} "${node_ca[@]}" \
         /bin/bash -c "cd /root && $1"
 }
 
