@@ -126,10 +126,12 @@ stop_root_processes() {
     return 0
 }
 
+# The script's own output, for the clean-up: a signal may arrive while a step's output goes to a log.
+exec 5>&1 6>&2
 clean_up() {
     local status=$? i
     trap - EXIT INT TERM HUP
-    exec 8>&- 2>/dev/null || true
+    exec 8>&- 1>&5 2>&6
     stop_root_processes
     for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
         umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" || true
@@ -192,8 +194,13 @@ for source in "$repo" "$common"; do
     mount -o remount,bind,ro "$root$source"
 done
 
-# A login shell's environment in the root, with CI passed on.
+# A login shell's environment in the root, with CI passed on. It runs in the background and is
+# waited for, so that a signal to this script is handled at once.
 in_root() {
+    in_root_now "$@" <&0 &
+    wait $!
+}
+in_root_now() {
     chroot "$root" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 \
         TERM=xterm-256color DEBIAN_FRONTEND=noninteractive ${CI:+CI="$CI"} "${node_ca[@]}" \
@@ -238,7 +245,7 @@ show_run() {
 }
 
 say "the run command in a pseudo-terminal"
-in_root "script -qfec 'bash /tmp/run-check.sh' /tmp/run.typescript" <&8 >/dev/null 2>&1 &
+in_root_now "script -qfec 'bash /tmp/run-check.sh' /tmp/run.typescript" <&8 >/dev/null 2>&1 &
 run_pid=$!
 await_screen 'C:\>' "$START_TIMEOUT" || { show_run; fail "the start screen did not appear"; }
 say "the start screen appeared after $((SECONDS - begun)) s"
@@ -267,6 +274,6 @@ $cd_line && $test_line
 EOF
 say "the test command in a pseudo-terminal, $((SECONDS - begun)) s after the start"
 tests_began=$SECONDS
-in_root "script -qfec 'bash /tmp/test-command.sh' /dev/null" <&8 | sed -u 's/\r$//' ||
-    fail "the README's test command failed"
+(in_root_now "script -qfec 'bash /tmp/test-command.sh' /dev/null" <&8 | sed -u 's/\r$//') &
+wait $! || fail "the README's test command failed"
 say "the test command passed in $((SECONDS - tests_began)) s"
