@@ -94,6 +94,7 @@ echo "== The Windows edition, cross-built, and its tests under Wine"
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then
     CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs \
         cmake --workflow --preset windows-test | tee build/windows-test.log
+    note_ctest_skips build/windows-test.log
     cmake --workflow --preset windows >/dev/null
     echo "The Windows .zip: $(ls build/windows/package/*.zip)"
 else
