@@ -32,6 +32,10 @@ class Host {
 
     // Puts the terminal back as it was found, the cursor shown at `row`, `col`.
     virtual void restore(int row, int col) = 0;
+
+    // One line on the standard error, after the restore: the report of a failure that could not
+    // be shown on the screen (memory ran out even for that). Needs no memory of its own.
+    virtual void writeErrorLine(std::string_view) {}
 };
 
 }  // namespace console

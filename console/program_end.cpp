@@ -21,15 +21,19 @@ constexpr int kPauseOuter = 200;
 constexpr int kPauseInner = 1000;
 
 // Memory may have run out: what cannot be shown now is lost, and the end goes on regardless.
-void PresentIfPossible(Console& console) {
+// True when the screen is up to date.
+bool PresentIfPossible(Console& console) {
     try {
         console.present();
+        return true;
     } catch (const std::bad_alloc&) {
+        return false;
     }
 }
 
-// The report goes out in pieces, so that writing it needs no memory of its own.
-void WriteReport(int number) {
+// The report goes out in pieces, so that writing it needs no memory of its own. True when it
+// was all written and shown.
+bool WriteReport(int number) {
     Console& console = TheConsole();
     try {
         console.beginPlainOutput();
@@ -39,8 +43,10 @@ void WriteReport(int number) {
         console.writePlain(ReportAddress(LastCallSite()));
         console.writePlain(kLineEnd);
     } catch (const std::bad_alloc&) {
+        PresentIfPossible(console);
+        return false;
     }
-    PresentIfPossible(console);
+    return PresentIfPossible(console);
 }
 
 // A pause that really runs, so that keys pressed while the wait prompt appears do not count.
@@ -61,25 +67,48 @@ void WaitForKey(Console& console) {
     console.writePlain(kLineEnd);
 }
 
-void CloseChannelsReportingFailures(EndCause& cause) {
+// How the program ends: its cause, and the number of a report that could not be shown, or 0.
+struct Ending {
+    EndCause cause = EndCause::None;
+    int unshownReport = 0;
+
+    void report(int number) {
+        cause = EndCause::Error;
+        if (!WriteReport(number)) unshownReport = number;
+    }
+};
+
+void CloseChannelsReportingFailures(Ending& ending) {
     for (;;) {
         try {
             CloseAllChannels();
             return;
         } catch (const RunTimeFailure& failure) {
             // The channel that failed is free now, so the next pass gets further.
-            WriteReport(failure.number);
-            cause = EndCause::Error;
+            ending.report(failure.number);
         }
     }
 }
 
-[[noreturn]] void ExitProgram(EndCause cause) {
+// A report that the screen could not take goes to the standard error once the terminal is
+// back, as "fakecmd: " and the message, built in place.
+void WriteUnshownReport(Host& host, int number) {
+    constexpr std::string_view kProgram = "fakecmd: ";
+    char line[64];
+    const std::string_view message = ErrorText(number);
+    const std::size_t length = std::min(sizeof line, kProgram.size() + message.size());
+    std::copy(kProgram.begin(), kProgram.end(), line);
+    std::copy_n(message.begin(), length - kProgram.size(), line + kProgram.size());
+    host.writeErrorLine(std::string_view(line, length));
+}
+
+// The wait is left out when a report could not be shown: there would be nothing to see.
+[[noreturn]] void ExitProgram(Ending ending) {
     Console& console = TheConsole();
-    CloseChannelsReportingFailures(cause);
+    CloseChannelsReportingFailures(ending);
     try {
-        if (cause != EndCause::None && console.host.inputIsConsole() &&
-            console.host.outputIsConsole()) {
+        if (ending.cause != EndCause::None && ending.unshownReport == 0 &&
+            console.host.inputIsConsole() && console.host.outputIsConsole()) {
             WaitForKey(console);
         }
         if (console.screen.legendOn()) console.screen.toggleKeyLegend();
@@ -91,6 +120,7 @@ void CloseChannelsReportingFailures(EndCause& cause) {
         console.host.restore(screen.row(), std::min(screen.col(), screen.width()));
     } catch (const std::bad_alloc&) {
     }
+    if (ending.unshownReport != 0) WriteUnshownReport(console.host, ending.unshownReport);
     std::exit(0);
 }
 
@@ -115,19 +145,19 @@ void UserBreak() {
 }
 
 void RunProgram(void (*body)()) {
-    EndCause cause = EndCause::None;
+    Ending ending;
+    int failure = 0;
     try {
         body();
-    } catch (const RunTimeFailure& failure) {
-        WriteReport(failure.number);
-        cause = EndCause::Error;
+    } catch (const RunTimeFailure& caught) {
+        failure = caught.number;
     } catch (const ProgramEnd& end) {
-        cause = end.cause;
+        ending.cause = end.cause;
     } catch (const std::bad_alloc&) {
-        WriteReport(kOutOfMemory);
-        cause = EndCause::Error;
+        failure = kOutOfMemory;
     }
-    ExitProgram(cause);
+    if (failure != 0) ending.report(failure);
+    ExitProgram(ending);
 }
 
 }  // namespace console

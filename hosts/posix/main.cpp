@@ -1,24 +1,51 @@
 // fakecmd: the terminal becomes a blue PC text screen with a fake command prompt of drive C.
+#include <cstdlib>
+#include <new>
+
 #include "console/console.h"
 #include "console/program_end.h"
 #include "console/text_screen.h"
 #include "hosts/posix/command_line.h"
+#include "hosts/posix/signals.h"
 #include "hosts/posix/standard_streams.h"
 #include "hosts/posix/terminal_host.h"
 #include "prompt/prompt.h"
 
 namespace {
+
+constexpr std::string_view kOutOfMemory = "fakecmd: Out of memory";
+
 void RunPrompt() {
     prompt::PromptLoop();
 }
+
+// From here on the terminal is the program's: memory that runs out before the exit can report
+// it on the screen still puts it back, and ends as the program's own end.
+[[noreturn]] void RunOn(console::TerminalHost& host) {
+    try {
+        console::TextScreen screen(host.cols(), host.rows());
+        console::Console theConsole{screen, host};
+        console::InstallConsole(&theConsole);
+        console::RunProgram(RunPrompt);
+    } catch (const std::bad_alloc&) {
+        host.putBackUndrawn();
+        platform::WriteErrorLine(kOutOfMemory);
+        std::exit(0);
+    }
+}
+
 }  // namespace
 
+// Memory that runs out before the terminal is taken is a failure to start.
 int main(int argc, char** argv) {
-    if (std::optional<int> status = HandleCommandLine(argc, argv)) return *status;
-    platform::OpenClosedStandardStreams();
-    console::TerminalHost host;
-    console::TextScreen screen(host.cols(), host.rows());
-    console::Console theConsole{screen, host};
-    console::InstallConsole(&theConsole);
-    console::RunProgram(RunPrompt);
+    platform::KeepCoresOutOfTheDirectory();
+    try {
+        if (std::optional<int> status = HandleCommandLine(argc, argv)) return *status;
+        platform::OpenClosedStandardStreams();
+        console::TerminalHost host;
+        RunOn(host);
+    } catch (const std::bad_alloc&) {
+        platform::WriteErrorLine(kOutOfMemory);
+        return EXIT_FAILURE;
+    }
 }

@@ -103,6 +103,12 @@ void PutBackTerminal(int row, int col) {
     PutModesBack(TCSADRAIN);
 }
 
+void PutBackTerminalInPlace() {
+    MarkLeaving();
+    if (saved.screen >= 0) WriteAll(saved.screen, leaveBytes.data(), leaveBytes.size());
+    PutModesBack(TCSADRAIN);
+}
+
 void MarkLeaving() {
     leaving = true;
 }

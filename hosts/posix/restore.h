@@ -22,6 +22,8 @@ void EnterTerminal();
 // The normal end: the cursor to `row`, `col` (already within the terminal), every mode undone,
 // then the termios as they were found once the output has gone.
 void PutBackTerminal(int row, int col);
+// The same with the cursor left where it stands: for an end before anything was drawn.
+void PutBackTerminalInPlace();
 
 // An end has begun: from now on nothing takes the terminal over again (a continue arriving
 // during the exit must not bring raw mode back).

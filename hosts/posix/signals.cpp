@@ -67,33 +67,10 @@ constexpr SignalRule kSignalRules[] = {
     {SIGPIPE, Handling::Ignore},
 };
 
-// Whether the kernel hands core dumps to a program (a core_pattern of "|..."); else it writes
-// them as files, in the current directory unless the pattern names another, where a file of
-// the user's could be overwritten. Read once at start: an end must not depend on /proc.
-bool coresGoToAProgram = false;
-
-bool ReadCoresGoToAProgram() {
-    const int fd = ::open("/proc/sys/kernel/core_pattern", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char first = 0;
-    const bool piped = ::read(fd, &first, 1) == 1 && first == '|';
-    ::close(fd);
-    return piped;
-}
-
-// No file but JUNK.FIL may appear, not even a core dump of the end's own signal, nor of a fault
-// in the handler itself; a core handed to a program stays possible.
-void KeepCoresOutOfTheDirectory() {
-    if (coresGoToAProgram) return;
-    const rlimit none{0, 0};
-    ::setrlimit(RLIMIT_CORE, &none);
-}
-
 // Every end runs with every other signal held back, so that a second end waits until the
 // first has put the terminal back; the one that ends the process is let through last.
 [[noreturn]] void DieBy(int sig) {
     SetSignalMask(kEverySignal);
-    KeepCoresOutOfTheDirectory();
     MarkLeaving();
     PutBackTerminalFromSignal();
     FlushOutputFromSignal();
@@ -164,10 +141,26 @@ void InstallSignalHandler(int sig, Handling handling) {
     SetSignalAction(sig, how.handler, kEverySignal, how.flags);
 }
 
+// Whether the kernel hands core dumps to a program (a core_pattern of "|..."); else it writes
+// them as files, in the current directory unless the pattern names another.
+bool CoresGoToAProgram() {
+    const int fd = ::open("/proc/sys/kernel/core_pattern", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char first = 0;
+    const bool piped = ::read(fd, &first, 1) == 1 && first == '|';
+    ::close(fd);
+    return piped;
+}
+
 }  // namespace
 
+void KeepCoresOutOfTheDirectory() {
+    if (CoresGoToAProgram()) return;
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+}
+
 void InstallSignalHandlers() {
-    coresGoToAProgram = ReadCoresGoToAProgram();
     for (const SignalRule& rule : kSignalRules) InstallSignalHandler(rule.signal, rule.handling);
     for (int sig = kFirstRealTimeSignal; sig <= kLastSignal; ++sig)
         InstallSignalHandler(sig, Handling::End);

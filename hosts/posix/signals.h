@@ -6,6 +6,11 @@
 
 namespace platform {
 
+// No file but JUNK.FIL may appear, not even the core dump of an end by a signal whose default
+// writes one, nor of a fault before the handlers are in place: the core limit becomes 0, unless
+// the kernel hands cores to a program instead of writing them as files. First of all.
+void KeepCoresOutOfTheDirectory();
+
 // Installs the handlers of the table. After RecordTerminal, whose record they use.
 void InstallSignalHandlers();
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,9 +79,12 @@ std::size_t ReadInput(char* buffer, std::size_t size) {
     return n > 0 ? static_cast<std::size_t>(n) : 0;
 }
 
+// In one write, so that it stays one line, and without memory of its own: it may report that
+// memory has run out.
 void WriteErrorLine(std::string_view line) {
-    const std::string text = std::string(line) + '\n';  // in one write: one line
-    WriteAll(STDERR_FILENO, text.data(), text.size());
+    char newline = '\n';
+    iovec parts[] = {{const_cast<char*>(line.data()), line.size()}, {&newline, 1}};
+    RetryOnInterrupt([&] { return ::writev(STDERR_FILENO, parts, 2); });
 }
 
 }  // namespace platform

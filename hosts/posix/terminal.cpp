@@ -78,6 +78,10 @@ void Terminal::putBack(int row, int col) {
     PutBackTerminal(row, col);
 }
 
+void Terminal::putBackUndrawn() {
+    PutBackTerminalInPlace();
+}
+
 void Terminal::write(std::string_view bytes) const {
     if (screenFd_ >= 0) WriteAll(screenFd_, bytes.data(), bytes.size());
 }

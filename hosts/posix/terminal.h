@@ -44,6 +44,8 @@ class Terminal {
     // The normal end: the cursor shown at `row`, `col` (kept within the terminal), every mode
     // and the termios as they were found.
     void putBack(int row, int col);
+    // The same with the cursor left where it stands, for an end before the first frame.
+    void putBackUndrawn();
     void write(std::string_view bytes) const;
 
   private:

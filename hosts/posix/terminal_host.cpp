@@ -91,4 +91,13 @@ void TerminalHost::restore(int row, int col) {
     terminal_.putBack(row, col);
 }
 
+void TerminalHost::writeErrorLine(std::string_view line) {
+    platform::WriteErrorLine(line);
+}
+
+void TerminalHost::putBackUndrawn() {
+    platform::FlushOutput();
+    terminal_.putBackUndrawn();
+}
+
 }  // namespace console

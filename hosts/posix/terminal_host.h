@@ -28,6 +28,9 @@ class TerminalHost : public Host {
     bool inputIsConsole() const override { return terminal_.inputIsTerminal(); }
     bool outputIsConsole() const override { return terminal_.outputIsTerminal(); }
     void restore(int row, int col) override;
+    void writeErrorLine(std::string_view line) override;
+    // Puts the terminal back before anything was drawn: the cursor stays where it is.
+    void putBackUndrawn();
 
   private:
     void catchUpWithSignals();

@@ -1,0 +1,125 @@
+// Memory that runs out, as a user can bring about: every allocation failing from some point on
+// (a preloaded allocator), or too little address space (ulimit -v). Wherever it strikes, the
+// program ends by itself, never by a signal. Once it has taken the terminal it puts it back and
+// ends with status 0, the "Out of memory" report on the screen or, where even that cannot be
+// drawn, as one line on the standard error; before, with that one line and a failure status.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "disk_state.h"
+#include "ends.h"
+#include "harness.h"
+
+namespace e2e {
+namespace {
+
+constexpr const char* kHitAnyKey = "Hit any key to return to system";
+
+// Whether the terminal was taken: the enter sequence switches autowrap off.
+bool TookTheTerminal(const Session& s) {
+    return s.output().find("\x1b[?7l") != std::string::npos;
+}
+
+bool Shows(const Session& s, const char* text) {
+    return s.screenText().find(text) != std::string::npos;
+}
+
+// Types what makes the program allocate as it goes (a bad command, DIR, FORMAT), answers a wait
+// for a key, and ends the program with Ctrl+C where memory never ran out. Its status.
+int RunASession(Session& s) {
+    for (const char* line : {"x\r", "dir\r", "format\r"}) {
+        if (!s.running() || Shows(s, kHitAnyKey)) break;
+        s.send(line);
+        s.waitUntil(
+            [&] {
+                return !s.running() || Shows(s, kHitAnyKey) || s.row(s.cursor().row) == "C:\\>";
+            },
+            20000);
+    }
+    if (s.running() && !Shows(s, kHitAnyKey)) s.key("Ctrl+c");
+    if (s.running() && s.waitForText(0, kHitAnyKey, 5000)) return PressKeyUntilExit(s);
+    return s.waitExit(5000);
+}
+
+// The output without the line on the standard error that ends it, if one does; the line itself
+// must be one line.
+std::string WithoutTheErrorLine(const std::string& out) {
+    const std::size_t line = out.rfind("fakecmd: ");
+    if (line == std::string::npos) return out;
+    const std::size_t end = out.find('\n', line);
+    EXPECT_EQ(end, out.size() - 1) << visible(out.substr(line));
+    return out.substr(0, line);
+}
+
+// The end of a run that may have run out of memory; false when it never did.
+bool ExpectAnOrderlyEnd(Session& s, int status) {
+    EXPECT_GE(status, 0) << "still running:\n" << s.screenText();
+    EXPECT_LT(status, 128) << "ended by signal " << status - 128 << ":\n" << s.screenText();
+    EXPECT_EQ(s.termModes(), s.modesAtStart());
+    if (TookTheTerminal(s)) {
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(restoreProblem(WithoutTheErrorLine(s.output())), "");
+    }
+    const bool ranOut = Shows(s, "Out of memory");
+    if (!ranOut) {
+        EXPECT_TRUE(Shows(s, "*Break*")) << s.screenText();
+    } else if (!TookTheTerminal(s)) {
+        EXPECT_NE(status, 0);
+    }
+    return ranOut;
+}
+
+class OutOfMemory : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!RunsWithoutProc()) GTEST_SKIP() << "a sanitized build brings an allocator of its own";
+    }
+};
+
+// From the N-th allocation after the terminfo entry on, every one fails: at the start (up to
+// about 40 here), before the first frame (up to about 150), in the line editor and DIR, and in
+// FORMAT (a few at each of its steps).
+TEST_F(OutOfMemory, EveryAllocationFailingFromTheNthOn) {
+    const long kFirstFailing[] = {1,   2,   5,   13,  30,  45,   70,   100,
+                                  150, 175, 200, 225, 250, 1000, 4000, 8000};
+    for (long n : kFirstFailing) {
+        SCOPED_TRACE("failing from allocation " + std::to_string(n));
+        Session s(Options{.env = {std::string("LD_PRELOAD=") + FAILING_ALLOCATOR,
+                                  "FAKECMD_FAIL_ALLOCATION_FROM=" + std::to_string(n)}});
+        EXPECT_TRUE(ExpectAnOrderlyEnd(s, RunASession(s))) << "memory never ran out";
+    }
+}
+
+// The address space limited around what the program takes at its prompt: below it, the start
+// or the first frame runs out; near it, DIR or FORMAT may. (Far below, the loader itself cannot
+// map the libraries: such a run never reached the program.)
+TEST_F(OutOfMemory, TooLittleAddressSpace) {
+    long peakKb = 0;
+    {
+        Session probe;
+        std::istringstream status(ReadFile("/proc/" + std::to_string(probe.pid()) + "/status"));
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("VmPeak:", 0) == 0) peakKb = std::stol(line.substr(7));
+        }
+    }
+    ASSERT_GT(peakKb, 0);
+    int ranOut = 0, reached = 0;
+    for (long offset = -800; offset <= 400; offset += 100) {
+        const std::string limit = std::to_string(peakKb + offset);
+        SCOPED_TRACE("ulimit -v " + limit);
+        Session s(Options{
+            .argv = {"/bin/sh", "-c", "ulimit -v " + limit + " && exec \"$0\"", FAKECMD_BIN}});
+        const int status = RunASession(s);
+        if (Shows(s, "error while loading shared libraries")) continue;
+        ++reached;
+        ranOut += ExpectAnOrderlyEnd(s, status);
+    }
+    EXPECT_GT(reached, 0);
+    EXPECT_GT(ranOut, 0) << "no limit made memory run out";
+}
+
+}  // namespace
+}  // namespace e2e
