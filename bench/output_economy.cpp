@@ -17,6 +17,7 @@
 
 #include "bench/replay.h"
 #include "bench/session.h"
+#include "tests/support/escaped.h"
 
 namespace {
 
@@ -37,22 +38,6 @@ void PrintRow(const char* name, const Sums& s) {
     std::printf("%-14s %7d %10zu %10zu %10zu %8.3f %8.3f %6d %8zu\n", name, s.frames, s.fakecmd,
                 s.ncurses, s.bound, Ratio(s.fakecmd, s.ncurses), Ratio(s.fakecmd, s.bound), s.lost,
                 s.lostBy);
-}
-
-std::string Escaped(const std::string& bytes) {
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c == 0x1b) {
-            out += "\\e";
-        } else if (c < 32 || c == 127) {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\x%02x", c);
-            out += code;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
 }
 
 // Bytes spent on DECSCUSR cursor shapes.
@@ -168,7 +153,7 @@ int main(int argc, char** argv) {
                 "\nscreen %zu (%s): fakecmd %zu, ncurses %zu, bound %zu\n  fakecmd: %s\n"
                 "  ncurses: %s\n",
                 i, argv[2], ours.perFrame[i], curses.perFrame[i], bound[i],
-                Escaped(ours.bytes[i]).c_str(), Escaped(curses.bytes[i]).c_str());
+                support::Escaped(ours.bytes[i]).c_str(), support::Escaped(curses.bytes[i]).c_str());
         }
     }
     return 0;

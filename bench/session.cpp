@@ -12,7 +12,7 @@
 #include "console/text_screen.h"
 #include "prompt/prompt.h"
 #include "prompt/texts.h"
-#include "tests/console/fake_host.h"
+#include "tests/support/fake_host.h"
 
 namespace bench {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "bench/replay.h"
 #include "bench/session.h"
+#include "tests/support/escaped.h"
 
 namespace {
 
@@ -19,27 +20,11 @@ std::string TypedText() {
     return text;
 }
 
-std::string Escaped(const std::string& bytes) {
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c == 0x1b) {
-            out += "\\e";
-        } else if (c < 32) {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\x%02x", c);
-            out += code;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 // The frame's bytes with the typed glyph replaced by <g>.
 std::string Pattern(const std::string& bytes, char typed) {
     const std::size_t at = bytes.find(typed);
-    if (at == std::string::npos) return Escaped(bytes);
-    return Escaped(bytes.substr(0, at)) + "<g>" + Escaped(bytes.substr(at + 1));
+    if (at == std::string::npos) return support::Escaped(bytes);
+    return support::Escaped(bytes.substr(0, at)) + "<g>" + support::Escaped(bytes.substr(at + 1));
 }
 
 const char* WhyOf(const std::string& pattern) {

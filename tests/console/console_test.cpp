@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "fake_host.h"
+#include "tests/support/fake_host.h"
 
 namespace console {
 namespace {

@@ -6,8 +6,9 @@
 
 #include "console/failure.h"
 #include "console/program_end.h"
-#include "fake_host.h"
 #include "terminal/input/key_decoder.h"
+#include "tests/support/case_name.h"
+#include "tests/support/fake_host.h"
 
 namespace console {
 namespace {
@@ -167,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"char_253_as_utf8_ignored", Decoded("d\xc2\xb2ir"), "dir"},
         EditCase{"chars_252_254_typed", Chars("\xfc\xfe"), "\xfc\xfe"},
         EditCase{"chars_252_254_as_utf8_typed", Decoded("\xe2\x81\xbf\xe2\x96\xa0"), "\xfc\xfe"}),
-    [](const ::testing::TestParamInfo<EditCase>& param) { return std::string(param.param.name); });
+    support::CaseName);
 
 TEST_F(LineInputTest, WordMoves) {
     host.typedAhead = false;

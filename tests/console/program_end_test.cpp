@@ -9,7 +9,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "fake_host.h"
+#include "tests/support/case_name.h"
+#include "tests/support/fake_host.h"
 
 namespace console {
 namespace {
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"InAScreenUpdate", [] { TheConsole().present(); }, 1, true},
                       Case{"InEveryScreenUpdate", [] { TheConsole().present(); }, -1, true},
                       Case{"OnARedirectedOutput", [] { throw std::bad_alloc(); }, 0, false}),
-    [](const auto& param) { return std::string(param.param.name); });
+    support::CaseName);
 
 }  // namespace
 }  // namespace console

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "tests/support/case_name.h"
 
 namespace e2e {
 namespace {
@@ -68,11 +69,7 @@ TEST_P(BreakAtPrompt, WritesBreakAfterTheWholeTextAndWaits) {
     expectCleanEnd(s, c.endKey, 2);
 }
 
-std::string promptCaseName(const ::testing::TestParamInfo<AtPrompt>& c) {
-    return c.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Break, BreakAtPrompt, ::testing::ValuesIn(kAtPrompt), promptCaseName);
+INSTANTIATE_TEST_SUITE_P(Break, BreakAtPrompt, ::testing::ValuesIn(kAtPrompt), support::CaseName);
 
 // Keys that come with the break are thrown away; the wait needs a key pressed after it began.
 TEST(BreakWait, IgnoresKeysTypedTogetherWithTheBreak) {
@@ -143,12 +140,8 @@ TEST_P(BreakDuringFormat, TakesEffectAtTheNextPrompt) {
     expectCleanEnd(s, "Enter", c.breakRow + 1);
 }
 
-std::string formatCaseName(const ::testing::TestParamInfo<DuringFormat>& c) {
-    return c.param.name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Break, BreakDuringFormat, ::testing::ValuesIn(kDuringFormat),
-                         formatCaseName);
+                         support::CaseName);
 
 }  // namespace
 }  // namespace e2e

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "tests/support/case_name.h"
 
 namespace e2e {
 namespace {
@@ -76,11 +77,7 @@ TEST_P(CommandLine, AnswersWithoutTouchingTheTerminal) {
     EXPECT_EQ(s.termModes(), s.modesAtStart());
 }
 
-std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-    return info.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, ::testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Arguments, CommandLine, ::testing::ValuesIn(kCases), support::CaseName);
 
 // The help names the options, the way out of the prank and the manual, and nothing on the
 // terminal is changed by it even when it goes there.

@@ -28,6 +28,7 @@
 #include "../cannot_run.h"
 #include "disk_state.h"
 #include "harness.h"
+#include "tests/support/case_name.h"
 
 namespace e2e {
 namespace {
@@ -168,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                                fs::create_hard_link(root / "victim.txt", work / "JUNK.FIL");
                            },
                            "umount -l /proc", true}),
-    [](const auto& param) { return std::string(param.param.name); });
+    support::CaseName);
 
 // ---- Without /proc, under a race --------------------------------------------------------------
 
@@ -274,7 +275,7 @@ INSTANTIATE_TEST_SUITE_P(
                      watched = work / "OTHER";
                      return mknod(watched.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
                  }}),
-    [](const auto& param) { return std::string(param.param.name); });
+    support::CaseName);
 
 }  // namespace
 }  // namespace e2e

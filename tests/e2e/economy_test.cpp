@@ -5,24 +5,10 @@
 #include <string>
 
 #include "harness.h"
+#include "tests/support/escaped.h"
 
 namespace e2e {
 namespace {
-
-// Bytes as C escapes, for the messages.
-std::string escaped(const std::string& bytes) {
-    std::string text;
-    for (unsigned char c : bytes) {
-        if (c >= 32 && c < 127 && c != '\\') {
-            text += static_cast<char>(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            text += buf;
-        }
-    }
-    return text;
-}
 
 // What the program sent while f ran; f waits for the answer it expects, then the output
 // settles.
@@ -52,9 +38,10 @@ TEST(EconomyTyping, OneCharacterOnAFullScreenSendsAFewBytes) {
         s.waitForText(24, "C:\\>x", 5000);
     });
     RecordProperty("bytes_per_character", static_cast<int>(sent.size()));
-    std::printf("one typed character: %zu bytes: %s\n", sent.size(), escaped(sent).c_str());
+    std::printf("one typed character: %zu bytes: %s\n", sent.size(),
+                support::Escaped(sent).c_str());
     EXPECT_NE(sent.find('x'), std::string::npos);
-    EXPECT_LE(sent.size(), 24u) << escaped(sent);
+    EXPECT_LE(sent.size(), 24u) << support::Escaped(sent);
     EXPECT_EQ(s.row(24), "C:\\>x");
 
     // A cursor move alone sends no text at all (measured: one backspace byte or a short CSI).
@@ -62,9 +49,9 @@ TEST(EconomyTyping, OneCharacterOnAFullScreenSendsAFewBytes) {
         s.key("Left");
         s.waitUntil([&] { return s.cursor().col == 5; }, 5000);
     });
-    std::printf("cursor move: %zu bytes: %s\n", moved.size(), escaped(moved).c_str());
-    EXPECT_LE(moved.size(), 16u) << escaped(moved);
-    EXPECT_EQ(moved.find('x'), std::string::npos) << escaped(moved);
+    std::printf("cursor move: %zu bytes: %s\n", moved.size(), support::Escaped(moved).c_str());
+    EXPECT_LE(moved.size(), 16u) << support::Escaped(moved);
+    EXPECT_EQ(moved.find('x'), std::string::npos) << support::Escaped(moved);
     EXPECT_EQ(s.cursor().col, 5);
 }
 
@@ -74,8 +61,8 @@ TEST(EconomyStart, FirstScreenIsModest) {
     Session s;
     const std::size_t size = s.bytesReceived();
     RecordProperty("start_screen_bytes", static_cast<int>(size));
-    std::printf("start screen: %zu bytes: %s\n", size, escaped(s.output()).c_str());
-    EXPECT_LE(size, 1000u) << escaped(s.output());
+    std::printf("start screen: %zu bytes: %s\n", size, support::Escaped(s.output()).c_str());
+    EXPECT_LE(size, 1000u) << support::Escaped(s.output());
 }
 
 TEST(EconomyPaste, TwoHundredCharactersAtOnceArriveInOrder) {
@@ -109,7 +96,7 @@ TEST(EconomyBells, ABurstOfRefusedCharactersSoundsOnce) {
         s.type(std::string(200, 'y'));
         s.waitUntil([&] { return s.bells() >= 1; }, 5000);
     });
-    EXPECT_EQ(s.bells(), 1) << escaped(sent);
+    EXPECT_EQ(s.bells(), 1) << support::Escaped(sent);
     EXPECT_EQ(s.row(4), full.substr(236));
 }
 

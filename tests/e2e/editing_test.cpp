@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "harness.h"
+#include "tests/support/case_name.h"
 
 namespace e2e {
 namespace {
@@ -132,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "C:\\>\xe2\x98\xba\xe2\x99\xa6\xe2\x98\xbc\xe2\x96\xba\xe2\x97\x84\xe2\x80\xbc"
                  "\xe2\x96\xac\xe2\x86\xa8\xe2\x86\x91\xe2\x86\x93\xe2\x86\x92",
                  16, 0, false}),
-    [](const auto& param) { return std::string(param.param.name); });
+    support::CaseName);
 
 TEST(EditCursor, ShapeFollowsTheModeAndEachLineStartsInOverwrite) {
     Session s;

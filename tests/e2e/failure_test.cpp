@@ -18,6 +18,7 @@
 #include "../cannot_run.h"
 #include "disk_state.h"
 #include "harness.h"
+#include "tests/support/case_name.h"
 
 namespace e2e {
 namespace {
@@ -192,11 +193,7 @@ TEST_P(FailureReport, StopsTheFormatWithTheReportAndAWaitForAKey) {
     }
 }
 
-std::string faultName(const ::testing::TestParamInfo<Fault>& fault) {
-    return fault.param.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Failure, FailureReport, ::testing::ValuesIn(kFaults), faultName);
+INSTANTIATE_TEST_SUITE_P(Failure, FailureReport, ::testing::ValuesIn(kFaults), support::CaseName);
 
 // Keys typed before the failure are still queued when the wait begins; they must not end it.
 TEST(FailureWait, IgnoresKeysTypedBeforeTheReport) {

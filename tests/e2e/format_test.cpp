@@ -16,6 +16,7 @@
 #include "../cannot_run.h"
 #include "disk_state.h"
 #include "harness.h"
+#include "tests/support/case_name.h"
 
 namespace e2e {
 namespace {
@@ -155,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(FormatLayouts, FormatScreen,
                          ::testing::Values(Layout{"Top", "", 1},
                                            Layout{"LabelOnLastWindowRow", "cls\r\r\r\r\r", 17},
                                            Layout{"AlreadyScrolling", "\r\r\r\r\r\r\r\r", 17}),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         support::CaseName);
 
 // ---- Keys typed during the show --------------------------------------------------------------
 
@@ -230,7 +231,7 @@ TEST_P(FormatDisk, LeavesAnEmptyJunkFileAndNothingElseChanged) {
 INSTANTIATE_TEST_SUITE_P(FormatDiskCases, FormatDisk,
                          ::testing::Values(Before{"Absent", false, ""},
                                            Before{"OneLineEnd", true, "\r\n"}),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         support::CaseName);
 
 // Where /proc is not mounted the pinned scratch file cannot be opened again through it, and an
 // open by name could get whatever was put in its place meanwhile: the show stops at its first

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../../prompt/texts.h"
 #include "harness.h"
+#include "prompt/texts.h"
 
 namespace e2e {
 namespace {

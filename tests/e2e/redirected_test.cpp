@@ -12,8 +12,8 @@
 #include <string_view>
 #include <utility>
 
-#include "../../prompt/texts.h"
 #include "harness.h"
+#include "prompt/texts.h"
 
 namespace e2e {
 namespace {

@@ -26,6 +26,7 @@
 
 #include "ends.h"
 #include "harness.h"
+#include "tests/support/case_name.h"
 
 namespace e2e {
 namespace {
@@ -346,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"Signal33WhileFormatWrites", 33, Place::FormatWritten},
                       EndCase{"RtminAtPrompt", SIGRTMIN, Place::Prompt},
                       EndCase{"RtmaxWhileFormatWrites", SIGRTMAX, Place::FormatWritten}),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+    support::CaseName);
 
 // ---- Every signal -----------------------------------------------------------------------------
 
@@ -445,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(SignalHangUps, SignalHangUp,
                                            HangUpCase{"InBreakWait", false, true},
                                            HangUpCase{"AtPromptWithHupBlocked", true, false},
                                            HangUpCase{"InBreakWaitWithHupBlocked", true, true}),
-                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+                         support::CaseName);
 
 struct TempDir {
     std::string path;

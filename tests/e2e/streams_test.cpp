@@ -11,6 +11,7 @@
 
 #include "ends.h"
 #include "harness.h"
+#include "tests/support/case_name.h"
 
 namespace e2e {
 namespace {
@@ -55,7 +56,7 @@ TEST_P(ClosedStreams, ActAsEmptyAndKeepTheTerminalApart) {
 INSTANTIATE_TEST_SUITE_P(Streams, ClosedStreams,
                          ::testing::Values(ClosedCase{"Output", ">&-", true},
                                            ClosedCase{"InputAndOutput", "<&- >&-", false}),
-                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+                         support::CaseName);
 
 // ---- The redirected output ----------------------------------------------------------------------
 

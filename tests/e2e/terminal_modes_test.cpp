@@ -10,6 +10,7 @@
 #include "../cannot_run.h"
 #include "ends.h"
 #include "harness.h"
+#include "tests/support/case_name.h"
 
 namespace e2e {
 namespace {
@@ -77,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "nocup|a terminal that cannot place its cursor,\n"
                                    "\tam, cols#80, lines#24, bel=^G, cr=\\r, cud1=\\n, ind=\\n,\n",
                                    "nocup"}),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+    support::CaseName);
 
 // Without a terminal at all the screen goes nowhere, so the terminal's description does not
 // matter: the redirected run is as on any other terminal.

@@ -14,6 +14,7 @@
 #include "../cannot_run.h"
 #include "harness.h"
 #include "terminals_host.h"
+#include "tests/support/case_name.h"
 
 namespace e2e {
 namespace {
@@ -364,12 +365,8 @@ TEST_P(TerminalMatrixColours, StartScreenArrivesInTheTerminalsForm) {
     EXPECT_EQ(firstCellNotIn(s, want, direct), "");
 }
 
-std::string terminalName(const ::testing::TestParamInfo<Terminal>& c) {
-    return c.param.name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalMatrixColours, ::testing::ValuesIn(kTerminals),
-                         terminalName);
+                         support::CaseName);
 
 }  // namespace
 }  // namespace e2e

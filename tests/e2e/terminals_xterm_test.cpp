@@ -23,9 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "../../prompt/texts.h"
 #include "../cannot_run.h"
+#include "prompt/texts.h"
 #include "terminals_host.h"
+#include "tests/support/case_name.h"
 
 extern char** environ;
 
@@ -352,12 +353,8 @@ TEST_P(TerminalMatrixXterm, DirShowsBlueCellsWithLightGreyTextAndCursor) {
     }
 }
 
-std::string colourCaseName(const ::testing::TestParamInfo<ColourCase>& c) {
-    return c.param.name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Xterm, TerminalMatrixXterm, ::testing::ValuesIn(kColourCases),
-                         colourCaseName);
+                         support::CaseName);
 
 }  // namespace
 }  // namespace e2e

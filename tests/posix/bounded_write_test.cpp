@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "tests/support/case_name.h"
+
 namespace platform {
 namespace {
 
@@ -64,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(BoundedWrite, BoundedWrite,
                          ::testing::Values(WriteCase{"ReaderWithRoom", Reader::Reads, 1000, true},
                                            WriteCase{"StalledReader", Reader::Stalled, 1, false},
                                            WriteCase{"GoneReader", Reader::Gone, 10, false}),
-                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+                         support::CaseName);
 
 }  // namespace
 }  // namespace platform

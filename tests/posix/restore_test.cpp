@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "tests/support/case_name.h"
+
 namespace platform {
 namespace {
 
@@ -174,8 +176,7 @@ TEST_P(Restore, LeaveUndoesWhatTheRunChangedAndKeepsTheCursor) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Restore, Restore, ::testing::ValuesIn(kCases),
-                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P(Restore, Restore, ::testing::ValuesIn(kCases), support::CaseName);
 
 // The normal end: the cursor placed where the program left it, then the leave sequence.
 TEST(RestoreNormalEnd, LeavesTheCursorWhereTheProgramEnded) {

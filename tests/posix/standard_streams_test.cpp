@@ -24,6 +24,7 @@
 #include "hosts/posix/signals.h"
 #include "hosts/posix/terminal.h"
 #include "terminal/capabilities.h"
+#include "tests/support/case_name.h"
 
 namespace platform {
 namespace {
@@ -128,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Streams, ClosedStreams,
                                            ClosedCase{"Error", 0b100},
                                            ClosedCase{"InputAndOutput", 0b011},
                                            ClosedCase{"All", 0b111}),
-                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+                         support::CaseName);
 
 // The controlling terminal never takes the number of a closed standard stream, where it would
 // pass for a redirected one.

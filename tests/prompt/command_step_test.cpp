@@ -4,10 +4,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "../console/fake_host.h"
 #include "console/failure.h"
 #include "prompt/prompt.h"
 #include "prompt/texts.h"
+#include "tests/support/fake_host.h"
 
 namespace prompt {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../console/fake_host.h"
 #include "prompt/prompt.h"
+#include "tests/support/fake_host.h"
 
 namespace prompt {
 namespace {

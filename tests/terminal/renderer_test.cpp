@@ -15,6 +15,7 @@
 #include "terminal/glyphs.h"
 #include "terminal/palette.h"
 #include "terminal/sequences.h"
+#include "tests/support/case_name.h"
 
 namespace platform {
 namespace {
@@ -602,8 +603,7 @@ TEST_P(RenderProperty, TerminalShowsEveryRandomFrame) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, RenderProperty, ::testing::ValuesIn(kVariants),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(, RenderProperty, ::testing::ValuesIn(kVariants), support::CaseName);
 
 // ---- Economy ----
 
