@@ -48,6 +48,9 @@ std::string signalLeaveBytes;
 std::string leaveBytes;
 
 std::atomic<bool> leaving = false;
+// Set once the normal end has put the terminal back: the exit that follows destroys the
+// sequences, and a signal then has nothing left to put back.
+std::atomic<bool> putBack = false;
 static_assert(std::atomic<bool>::is_always_lock_free, "read by signal handlers");
 
 void SaveModes(std::initializer_list<int> fds) {
@@ -101,12 +104,14 @@ void PutBackTerminal(int row, int col) {
         WriteAll(saved.screen, leaveBytes.data(), leaveBytes.size());
     }
     PutModesBack(TCSADRAIN);
+    putBack = true;
 }
 
 void PutBackTerminalInPlace() {
     MarkLeaving();
     if (saved.screen >= 0) WriteAll(saved.screen, leaveBytes.data(), leaveBytes.size());
     PutModesBack(TCSADRAIN);
+    putBack = true;
 }
 
 void MarkLeaving() {
@@ -120,6 +125,7 @@ bool Leaving() {
 // What a stalled reader has not taken yet is discarded first, so that the reset is what it
 // reads next however long it stalls, and it has room to go at once.
 void PutBackTerminalFromSignal() {
+    if (putBack) return;
     PutModesBack(TCSANOW);
     if (saved.screen < 0) return;
     tcflush(saved.screen, TCOFLUSH);

@@ -28,17 +28,16 @@ bool Shows(const Session& s, const char* text) {
 }
 
 // Types what makes the program allocate as it goes (a bad command, DIR, FORMAT), answers a wait
-// for a key, and ends the program with Ctrl+C where memory never ran out. Its status.
+// for a key, and ends the program with Ctrl+C where memory never ran out. Each line is typed
+// once the program has gone quiet, so that no key meets a program that is already ending. Its
+// status.
 int RunASession(Session& s) {
     for (const char* line : {"x\r", "dir\r", "format\r"}) {
+        s.settle(200);
         if (!s.running() || Shows(s, kHitAnyKey)) break;
-        s.send(line);
-        s.waitUntil(
-            [&] {
-                return !s.running() || Shows(s, kHitAnyKey) || s.row(s.cursor().row) == "C:\\>";
-            },
-            20000);
+        s.type(line);
     }
+    s.settle(200);
     if (s.running() && !Shows(s, kHitAnyKey)) s.key("Ctrl+c");
     if (s.running() && s.waitForText(0, kHitAnyKey, 5000)) return PressKeyUntilExit(s);
     return s.waitExit(5000);
