@@ -14,8 +14,7 @@ class PageKeyboard {
   static kNotKeys = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'CapsLock',
     'NumLock', 'ScrollLock', 'OS', 'Unidentified', 'Process', 'Dead', 'Compose']);
 
-  // `typing` is the text field that holds the focus, so that phones show their keyboard and
-  // pastes arrive; `onPress(press)` gets each press; `pageKey(event)` claims a key press
+  // `typing` is the text field that a touch gives the focus, so that phones show their keyboard; `onPress(press)` gets each press; `pageKey(event)` claims a key press
   // for the page itself (full screen on F11) and acts on it.
   constructor({ typing, pcKeys, onPress, pageKey }) {
     this.typing = typing;
@@ -23,7 +22,7 @@ class PageKeyboard {
     this.pageKey = pageKey;
     document.addEventListener('keydown', (event) => this.keyDown(event), true);
     typing.addEventListener('input', (event) => this.input(event));
-    document.addEventListener('paste', (event) => this.paste(event));
+    document.addEventListener('paste', (event) => this.paste(event));  // wherever the focus is
     if (pcKeys) this.attachPcKeys(pcKeys);
   }
 

@@ -68,13 +68,16 @@
       return true;
     },
   });
+  // A touch brings up the soft keyboard (the text field takes the focus) and the PC keys' row.
+  // Elsewhere the field stays unfocused: its caret would blink, and cost, all the time.
   document.addEventListener('pointerdown', (event) => {
-    if (event.pointerType === 'touch') document.body.classList.add('touched');
+    if (event.pointerType !== 'touch') return;
+    document.body.classList.add('touched');
+    typing.focus({ preventScroll: true });
   });
   document.addEventListener('click', () => {
     speaker.wake();
     enterFullScreen();
-    typing.focus({ preventScroll: true });
     if (state === 'ended') start();
   });
   // No browser menu over the screen: a PC screen has none.
@@ -136,6 +139,5 @@
     createFakecmd(module).catch((error) => cannotStart(error?.message || String(error)));
   }
 
-  typing.focus({ preventScroll: true });
   start();
 })();

@@ -186,6 +186,21 @@ describe('editing keys', () => {
   }
 });
 
+describe('a paste', () => {
+  it('is typed as text, its line ends as Enter', async () => {
+    const { page } = await openPage(session);
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData('text/plain', 'dir\r\ncls');
+      (document.activeElement || document.body).dispatchEvent(
+        new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
+    });
+    const lines = await waitForScreen(page, (shown) => written(shown).at(-1) === kPrompt + 'cls');
+    assert.deepEqual(written(lines), [kPrompt + 'dir', ...kDirListing, kPrompt + 'cls']);
+    await page.close();
+  });
+});
+
 describe('break and the end', () => {
   const cases = [
     { name: 'Ctrl+C at an empty prompt', steps: [['Control', 'c']], row: `${kPrompt}*Break*` },

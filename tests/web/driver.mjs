@@ -169,12 +169,30 @@ export async function press(page, key) {
   for (const k of keys.slice(0, -1).reverse()) await page.keyboard.up(k);
 }
 
+// Types text key by key. A character the US layout lacks ('─', 'é') comes as the key press of a
+// layout that has it, with that character as its key, as the browser reports such a press.
+async function typeText(page, text) {
+  let client = null;
+  for (const character of text) {
+    if (/^[\x20-\x7e]$/.test(character)) {
+      await page.keyboard.type(character);
+      continue;
+    }
+    client = client || await page.createCDPSession();
+    for (const type of ['keyDown', 'keyUp']) {
+      await client.send('Input.dispatchKeyEvent',
+        { type, key: character, text: type === 'keyDown' ? character : undefined });
+    }
+  }
+  await client?.detach();
+}
+
 // Types a list of steps: a string is typed as text, an array pressed as one key combination
 // (['ArrowLeft'], ['Control', 'c']), and { shows: text } waits until the first row is the
 // prompt followed by that text.
 export async function typeSteps(page, steps) {
   for (const step of steps) {
-    if (typeof step === 'string') await page.keyboard.type(step);
+    if (typeof step === 'string') await typeText(page, step);
     else if (Array.isArray(step)) await press(page, step);
     else await waitForScreen(page, (lines) => lines[0] === 'C:\\>' + step.shows);
   }
