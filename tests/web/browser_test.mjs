@@ -425,6 +425,23 @@ describe('the screen at scale 1', () => {
     });
   }
 
+  it('draws again only the cells that changed', async () => {
+    const recordPuts = () => {
+      window.puts = [];
+      const put = CanvasRenderingContext2D.prototype.putImageData;
+      CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
+        window.puts.push(rest.slice(2));  // the block's x, y, width and height
+        return put.call(this, image, ...rest);
+      };
+    };
+    const { page } = await openPage(session, { beforePage: `(${recordPuts})()` });
+    await page.evaluate(() => { window.puts = []; });
+    await typeSteps(page, ['d']);
+    await waitForScreen(page, (lines) => lines[0] === kPrompt + 'd');
+    assert.deepEqual(await page.evaluate(() => window.puts), [[kPrompt.length * 9, 0, 9, 16]]);
+    await page.close();
+  });
+
   it('joins the line-drawing glyphs through the ninth column, and only them', async () => {
     const { page } = await openPage(session);
     await typeSteps(page, [kBoxes]);
