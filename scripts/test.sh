@@ -86,6 +86,7 @@ note_ctest_skips build/test/ctest.log
 
 echo "== The browser edition in headless Chromium"
 tests/web/run.sh | tee build/test/web.log
+note_ctest_skips build/test/web.log
 if grep -q '^SKIPPED: ' build/test/web.log; then
     suite_skipped "$(sed -n 's/^SKIPPED: //p' build/test/web.log)"
 fi
@@ -110,23 +111,33 @@ cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs" -E WithoutProc | tee build/test-asan/ctest.log
 note_ctest_skips build/test-asan/ctest.log
 
+# One fuzzer: a short run from the seeds; new inputs go to build/. The paths are absolute
+# because session_fuzz runs each input in a directory of its own.
+fuzz_one() {
+    local fuzzer=$1 name out
+    name=$(basename "$fuzzer")
+    out="$PWD/build/fuzz/out/$name"
+    mkdir -p "$out/corpus"
+    "$fuzzer" -max_total_time="$FUZZ_SECONDS" -timeout=10 -print_final_stats=1 \
+        -artifact_prefix="$out/" "$out/corpus" "$PWD/fuzz/corpus/$name" \
+        2>"$out/fuzz.log" || { tail -n 60 "$out/fuzz.log"; return 1; }
+    echo "$name: ${FUZZ_SECONDS}s, $(grep '^Done' "$out/fuzz.log")"
+}
+
+# The fuzzers run side by side, each for FUZZ_SECONDS: the wait is one fuzzer's, not all of
+# theirs in a row.
 run_fuzzers() {
     echo "== Fuzzers"
     cmake --preset fuzz
     cmake --build --preset fuzz -j "$jobs"
-    # The paths are absolute because session_fuzz runs each input in a directory of its own.
     shopt -s nullglob
-    local out="$PWD/build/fuzz/out" fuzzer name
+    local fuzzer pids=() failed=0 pid
     for fuzzer in build/fuzz/fuzz/*_fuzz; do
-        name=$(basename "$fuzzer")
-        mkdir -p "$out/$name/corpus"
-        # A short run from the seeds; new inputs go to build/.
-        echo "$name: ${FUZZ_SECONDS}s"
-        "$fuzzer" -max_total_time="$FUZZ_SECONDS" -timeout=10 -print_final_stats=1 \
-            -artifact_prefix="$out/$name/" "$out/$name/corpus" "$PWD/fuzz/corpus/$name" \
-            2>"$out/$name/fuzz.log" || { tail -n 60 "$out/$name/fuzz.log"; exit 1; }
-        grep '^Done' "$out/$name/fuzz.log" || true
+        fuzz_one "$fuzzer" &
+        pids+=($!)
     done
+    for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+    ((failed == 0)) || exit 1
 }
 
 if command -v clang++ >/dev/null; then
