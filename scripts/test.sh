@@ -107,8 +107,9 @@ echo "== The tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 # some end-to-end tests do; and the program keeps what it allocates until it exits.
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
-# The sanitizers' runtime reads /proc at start, so the runs without /proc are the plain build's.
-ctest --preset asan -j "$jobs" -E WithoutProc | tee build/test-asan/ctest.log
+# Not for a sanitized build, and the plain build's: the runs without /proc (the sanitizers'
+# runtime reads it at start) and the out-of-memory runs (they bring an allocator of their own).
+ctest --preset asan -j "$jobs" -E 'WithoutProc|OutOfMemory' | tee build/test-asan/ctest.log
 note_ctest_skips build/test-asan/ctest.log
 
 # One fuzzer: a short run from the seeds; new inputs go to build/. The paths are absolute

@@ -220,14 +220,14 @@ class DiskSafetyRace : public ::testing::TestWithParam<RaceCase> {
 // Each run must stop at the first step with "Path/File access error", and the file swapped in
 // must never have been opened for writing (inotify reports any close of a writer).
 TEST_P(DiskSafetyRace, WithoutProcNothingSwappedInIsOpened) {
-    if (!CanMountPrivately()) GTEST_SKIP() << "needs root and a private mount namespace";
+    if (!CanMountPrivately()) CANNOT_RUN("needs root and a private mount namespace (run as root)");
     if (!RunsWithoutProc()) GTEST_SKIP() << "a sanitized build needs /proc";
     constexpr int kRuns = 30;
     const fs::path work = tree_.root() / "work";
     WriteFile(work / "JUNK.FIL", "");
     fs::path watched;
     if (!GetParam().setUp(work, tree_.root(), watched))
-        GTEST_SKIP() << "this machine cannot make it: " << strerror(errno);
+        CANNOT_RUN("this machine cannot make it: " << strerror(errno));
     const std::string before = ReadFile(tree_.root() / "victim.txt");
     // A FIFO has a reader for the whole test, so that an open for writing would not fail.
     const int reader =

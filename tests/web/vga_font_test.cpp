@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "../cannot_run.h"
+
 namespace {
 
 constexpr char kFontPath[] = "/usr/share/fonts/pc/Px_IBM_VGA9.ttf";
@@ -36,8 +38,7 @@ class VgaFontTest : public ::testing::Test {
     void SetUp() override {
         bytes_ = FontFile();
         if (!bytes_.empty()) return;
-        if (std::getenv("CI")) FAIL() << kFontPath << " is missing: install fonts-pc";
-        GTEST_SKIP() << kFontPath << " is missing: install fonts-pc to run these tests";
+        CANNOT_RUN(kFontPath << " is missing: install fonts-pc to run these tests");
     }
     std::vector<std::uint8_t> bytes_;
 };
