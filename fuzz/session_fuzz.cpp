@@ -7,10 +7,11 @@
 // The prompt loop runs in this process, on a host that serves the bytes as the terminal host
 // does, so that the fuzzer sees the coverage of the whole program; the end is caught where the
 // program would run its exit sequence. Byte 0 sets the scene: bits 0-3 what JUNK.FIL is before
-// (absent, a file, a symbolic link, a read-only file, a FIFO, a directory), bits 4-5 the screen,
-// bits 6-7 which of the standard input and output are redirected (0: both). With both
-// redirected the screen cursor stays on row 1, so a format stops at once with error 5 when it
-// places its counters on row 0; the other modes keep the format's disk work in reach.
+// (absent, one a format left, someone's file, a symbolic link, a read-only file, a FIFO, a
+// directory), bits 4-5 the screen, bits 6-7 which of the standard input and output are
+// redirected (0: both). With both redirected the screen cursor stays on row 1, so a format
+// stops at once with error 5 when it places its counters on row 0; the other modes keep the
+// format's disk work in reach.
 // The directory lives on a tmpfs when there is one. Each input may spend about one format's
 // worth of steps; the rest of a longer one is cut at the end of a step.
 //
@@ -112,10 +113,12 @@ class SessionHost : public console::Host {
 
 // ---- The directory ----------------------------------------------------------------------
 
-enum class Scratch { Absent, File, Link, DanglingLink, ReadOnly, Fifo, Directory };
-constexpr Scratch kScenes[] = {Scratch::Absent,   Scratch::Absent, Scratch::Absent,
-                               Scratch::File,     Scratch::Link,   Scratch::DanglingLink,
-                               Scratch::ReadOnly, Scratch::Fifo,   Scratch::Directory};
+// Left: what an earlier format left (one line end), reused. Someone's: a file with other text,
+// refused like the links, the read-only file, the FIFO and the directory.
+enum class Scratch { Absent, Left, Someones, Link, DanglingLink, ReadOnly, Fifo, Directory };
+constexpr Scratch kScenes[] = {
+    Scratch::Absent, Scratch::Absent,       Scratch::Absent,   Scratch::Left, Scratch::Someones,
+    Scratch::Link,   Scratch::DanglingLink, Scratch::ReadOnly, Scratch::Fifo, Scratch::Directory};
 constexpr int kScreens[][2] = {{80, 25}, {80, 25}, {40, 12}, {10, 3}};
 
 constexpr std::string_view kOldContents = "old contents\r\n";
@@ -181,7 +184,10 @@ void SetScene(Scratch scratch) {
     switch (scratch) {
         case Scratch::Absent:
             break;
-        case Scratch::File:
+        case Scratch::Left:
+            WriteFile(kScratch, "\r\n", 0644);
+            break;
+        case Scratch::Someones:
             WriteFile(kScratch, kOldContents, 0644);
             break;
         case Scratch::Link:
@@ -296,7 +302,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (outcome.end == End::Failure) {
         const bool noCounterCell = screen[0] < 22 || (!inputConsole && !outputConsole);
-        const bool blocked = scratch != Scratch::Absent && scratch != Scratch::File;
+        const bool blocked = scratch != Scratch::Absent && scratch != Scratch::Left;
         FUZZ_CHECK((outcome.failure == 5 && noCounterCell) || (outcome.failure == 75 && blocked));
     }
 
@@ -305,7 +311,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto scratchBefore = before.extract(kScratch);
     auto scratchAfter = after.extract(kScratch);
     FUZZ_CHECK(before == after);
-    if (scratch == Scratch::Absent || scratch == Scratch::File) {
+    if (scratch == Scratch::Absent || scratch == Scratch::Left) {
         if (scratchAfter) {
             const Entry& now = scratchAfter.mapped();
             FUZZ_CHECK(S_ISREG(now.mode));
