@@ -107,9 +107,10 @@ echo "== The tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 # some end-to-end tests do; and the program keeps what it allocates until it exits.
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
-# Not for a sanitized build, and the plain build's: the runs without /proc (the sanitizers'
-# runtime reads it at start) and the out-of-memory runs (they bring an allocator of their own).
-ctest --preset asan -j "$jobs" -E 'WithoutProc|OutOfMemory' | tee build/test-asan/ctest.log
+# The sanitizers' runtime reads /proc at start, so the runs without /proc are the plain build's;
+# and it brings an allocator of its own and reserves a vast address space, so the runs that take
+# memory away (a failing allocator, ulimit -v) are the plain build's too.
+ctest --preset asan -j "$jobs" -E 'WithoutProc|MemoryRunsOut' | tee build/test-asan/ctest.log
 note_ctest_skips build/test-asan/ctest.log
 
 # One fuzzer: a short run from the seeds; new inputs go to build/. The paths are absolute

@@ -71,7 +71,7 @@ bool ExpectAnOrderlyEnd(Session& s, int status) {
     return ranOut;
 }
 
-class OutOfMemory : public ::testing::Test {
+class MemoryRunsOut : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!RunsWithoutProc()) GTEST_SKIP() << "a sanitized build brings an allocator of its own";
@@ -81,7 +81,7 @@ class OutOfMemory : public ::testing::Test {
 // From the N-th allocation after the terminfo entry on, every one fails: at the start (up to
 // about 40 here), before the first frame (up to about 150), in the line editor and DIR, and in
 // FORMAT (a few at each of its steps).
-TEST_F(OutOfMemory, EveryAllocationFailingFromTheNthOn) {
+TEST_F(MemoryRunsOut, EveryAllocationFailingFromTheNthOn) {
     const long kFirstFailing[] = {1,   2,   5,   13,  30,  45,   70,   100,
                                   150, 175, 200, 225, 250, 1000, 4000, 8000};
     for (long n : kFirstFailing) {
@@ -95,7 +95,7 @@ TEST_F(OutOfMemory, EveryAllocationFailingFromTheNthOn) {
 // The address space limited around what the program takes at its prompt: below it, the start
 // or the first frame runs out; near it, DIR or FORMAT may. (Far below, the loader itself cannot
 // map the libraries: such a run never reached the program.)
-TEST_F(OutOfMemory, TooLittleAddressSpace) {
+TEST_F(MemoryRunsOut, TooLittleAddressSpace) {
     long peakKb = 0;
     {
         Session probe;
