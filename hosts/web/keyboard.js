@@ -5,7 +5,6 @@
 // them to PC keys; this only decides which presses are the page's and which the program's.
 'use strict';
 
-// eslint-disable-next-line no-unused-vars
 class PageKeyboard {
   static kShift = 1;
   static kAlt = 2;

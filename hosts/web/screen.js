@@ -3,7 +3,6 @@
 // the hardware cursor as an element over the canvas that blinks by a CSS animation alone.
 'use strict';
 
-// eslint-disable-next-line no-unused-vars
 class VgaScreen {
   static kGlyphWidth = 9;
   static kGlyphHeight = 16;

@@ -2,7 +2,6 @@
 // the user has touched it, so the first key press or tap wakes the audio.
 'use strict';
 
-// eslint-disable-next-line no-unused-vars
 class PcSpeaker {
   // The tone of the PC's beep (the timer's 1.19318 MHz divided by 1331) and its length.
   static kHertz = 896;

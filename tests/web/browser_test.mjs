@@ -507,6 +507,34 @@ describe('the cursor', () => {
   }
 });
 
+describe('blinking text', () => {
+  it('shows for 16 of the 70 Hz frames and hides for 16, by a timer only while it blinks', async () => {
+    const { page } = await openPage(session);
+    // A frame of the page's own making: a blinking yellow block on blue in the top left cell.
+    const seen = await page.evaluate(async () => {
+      const screen = window.fakecmdScreen;
+      const cells = new Uint8Array(80 * 25 * 2);
+      for (let i = 0; i < cells.length; i += 2) [cells[i], cells[i + 1]] = [32, 0x17];
+      [cells[0], cells[1]] = [0xdb, 0x9e];
+      const context = document.getElementById('vga').getContext('2d');
+      const pixel = () => Array.from(context.getImageData(4, 8, 1, 1).data.slice(0, 3)).join(',');
+      const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+      screen.draw(cells, 80, 25, 1, 1, false, false);
+      const shown = [pixel()];
+      for (const ms of [100, 240, 230]) {
+        await wait(ms);
+        shown.push(pixel());
+      }
+      cells[1] = 0x1e;  // the blink bit gone
+      screen.draw(cells, 80, 25, 1, 1, false, false);
+      return { shown, timerLeft: screen.textBlinkTimer !== null };
+    });
+    const [yellow, blue] = ['255,255,85', '0,0,170'];
+    assert.deepEqual(seen, { shown: [yellow, yellow, blue, yellow], timerLeft: false });
+    await page.close();
+  });
+});
+
 describe('the speaker', () => {
   it('beeps a square wave for a bell', async () => {
     const countBeeps = () => {
