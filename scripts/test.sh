@@ -32,6 +32,14 @@ test_packages=(
     xdotool
     imagemagick # import, the screenshot
     xfonts-base # xterm's fixed font
+    # The real-terminal matrix: each terminal program, and st's font.
+    stterm
+    rxvt-unicode
+    mlterm
+    xfce4-terminal # a VTE terminal
+    konsole
+    kitty
+    fonts-dejavu-core
     # The browser edition and its tests.
     chromium
     emscripten

@@ -200,8 +200,11 @@ Capabilities CapabilitiesFor(const Environment& env, const std::optional<Terminf
     caps.linuxConsole = IsLinuxConsole(env);
     caps.cursorColour = CursorColour(env, entry);
     caps.cursorColourPassThrough = CursorColourPassThrough(env);
+    // mlterm names itself xterm unless told otherwise; its $MLTERM tells it apart.
+    caps.cursorColourMlterm = !InGnuScreen(env) && !InTmux(env) &&
+                              (env.mlterm || (env.term && NameIs(*env.term, "mlterm")));
     caps.cursorStyleReset = CursorStyleReset(env, entry);
-    caps.queriesCursor = !IsLinuxConsole(env) && !InGnuScreen(env);
+    caps.queriesAtStart = !IsLinuxConsole(env) && !InGnuScreen(env);
     ChoosePalette(env, entry, caps);
     caps.escHeldByMultiplexer = env.tmux || env.screen;
     if (entry) {

@@ -3,6 +3,7 @@
 // entry, the built-in xterm-like defaults hold. The host reads the environment and the entry.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,11 +18,16 @@ namespace platform {
 // own strings (terminfo initc and oc) or OSC 4 and 104, or by the Linux console's sequence.
 enum class PaletteSetting : std::uint8_t { None, Indexed, LinuxConsole };
 
-// What the terminal said at start of its cursor, where it answers the queries.
-struct CursorFound {
-    std::optional<int> style;           // DECSCUSR 0-6
-    std::optional<std::string> colour;  // as the terminal named it, such as rgb:0000/0000/0000
-    bool operator==(const CursorFound&) const = default;
+// The palette entries the run sets, 0-15.
+inline constexpr int kPaletteEntries = 16;
+
+// What the terminal said at start of its cursor and palette, where it answers the queries.
+// Colours as the terminal named them, such as rgb:0000/0000/0000.
+struct FoundAtStart {
+    std::optional<int> style;  // DECSCUSR 0-6
+    std::optional<std::string> colour;
+    std::array<std::optional<std::string>, kPaletteEntries> palette{};
+    bool operator==(const FoundAtStart&) const = default;
 };
 
 struct Capabilities {
@@ -35,13 +41,15 @@ struct Capabilities {
     // The cursor colour goes through GNU screen's pass-through (DCS ... ST) to the terminal
     // outside it, which takes it.
     bool cursorColourPassThrough = false;
+    // mlterm takes no OSC 12, but its own setting of the cursor colour (OSC 5379).
+    bool cursorColourMlterm = false;
     // How the cursor's style is put back when the terminal did not say it: the entry's Se, else
     // DECSCUSR of the terminal's own default.
     std::string cursorStyleReset;
     // The cursor's style and colour may be asked at start: not on the Linux console or in GNU
     // screen, which answer neither query and show what they do not know.
-    bool queriesCursor = true;
-    CursorFound cursorFound;  // learnt at start from the terminal itself
+    bool queriesAtStart = true;
+    FoundAtStart found;  // learnt at start from the terminal itself
     PaletteSetting palette = PaletteSetting::None;
     std::string paletteSet;    // the 16 entries to the VGA values; empty where not set
     std::string paletteReset;  // every entry back to the terminal's own
@@ -60,6 +68,7 @@ struct Environment {
     bool tmux = false;                     // $TMUX set: a tmux pane
     bool screen = false;                   // $STY set: a GNU screen window
     bool utf8 = true;                      // the locale's character set is UTF-8
+    bool mlterm = false;                   // $MLTERM set: an mlterm, whatever its $TERM
 };
 
 // What a terminfo entry says, as far as the capabilities use it.

@@ -9,8 +9,8 @@ namespace {
 
 // The cursor's style as it was found: as the terminal said, else by the capabilities' rule.
 std::string CursorStyleUndo(const Capabilities& caps) {
-    if (caps.cursorFound.style) {
-        return std::string(seq::kCsi) + std::to_string(*caps.cursorFound.style) +
+    if (caps.found.style) {
+        return std::string(seq::kCsi) + std::to_string(*caps.found.style) +
                std::string(seq::kCursorShapeIntermediate);
     }
     if (!caps.cursorStyleReset.empty()) return caps.cursorStyleReset;
@@ -26,10 +26,13 @@ std::string PassedThrough(std::string_view bytes) {
 // the one the terminal said, else the terminal's own.
 std::optional<ModeChange> CursorColourChange(const Capabilities& caps) {
     const std::string set(seq::kCursorColourPc);
-    if (caps.cursorFound.colour) {
-        return ModeChange{
-            "cursor colour", set,
-            std::string(seq::kCursorColourSet) + *caps.cursorFound.colour + seq::kBel};
+    if (caps.found.colour) {
+        return ModeChange{"cursor colour", set,
+                          std::string(seq::kCursorColourSet) + *caps.found.colour + seq::kBel};
+    }
+    if (caps.cursorColourMlterm) {
+        return ModeChange{"cursor colour", std::string(seq::kMltermCursorColourPc),
+                          std::string(seq::kMltermCursorColourReset)};
     }
     if (caps.cursorColour) {
         return ModeChange{"cursor colour", set, std::string(seq::kCursorColourReset)};
@@ -39,6 +42,20 @@ std::optional<ModeChange> CursorColourChange(const Capabilities& caps) {
                           PassedThrough(seq::kCursorColourReset)};
     }
     return std::nullopt;
+}
+
+// The palette back: every entry to the terminal's own, then each to the colour the terminal said
+// it had, else by its own number.
+std::string PaletteUndo(const Capabilities& caps) {
+    if (caps.palette != PaletteSetting::Indexed) return caps.paletteReset;
+    std::string bytes = caps.paletteReset;
+    for (int entry = 0; entry < kPaletteEntries; ++entry) {
+        const std::optional<std::string>& colour = caps.found.palette[entry];
+        bytes += colour ? std::string(seq::kPaletteEntrySet) + std::to_string(entry) + ';' + *colour
+                        : std::string(seq::kPaletteEntryReset) + std::to_string(entry);
+        bytes += seq::kBel;
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -58,7 +75,7 @@ std::vector<ModeChange> ModeChangesFor(const Capabilities& caps) {
         changes.push_back({"keypad", caps.keypadTransmit, caps.keypadLocal});
     if (std::optional<ModeChange> colour = CursorColourChange(caps)) changes.push_back(*colour);
     if (!caps.paletteSet.empty())
-        changes.push_back({"palette", caps.paletteSet, caps.paletteReset});
+        changes.push_back({"palette", caps.paletteSet, PaletteUndo(caps)});
     return changes;
 }
 

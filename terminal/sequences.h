@@ -87,11 +87,16 @@ inline constexpr std::string_view kRestoreCursor =
 inline constexpr std::string_view kCursorColourPc = "\x1b]12;#AAAAAA\a";
 inline constexpr std::string_view kCursorColourReset = "\x1b]112\a";
 inline constexpr std::string_view kCursorColourSet = "\x1b]12;";  // OSC 12 ; colour BEL
+// mlterm's own settings, OSC 5379 ; name=value BEL: the cursor's colour, and its default back.
+inline constexpr std::string_view kMltermCursorColourPc = "\x1b]5379;cursor_bg_color=#AAAAAA\a";
+inline constexpr std::string_view kMltermCursorColourReset = "\x1b]5379;cursor_bg_color=\a";
 
 // ---- The palette ----
-// OSC 4 ; n ; #RRGGBB BEL sets palette entry n; OSC 104 gives every entry back.
+// OSC 4 ; n ; #RRGGBB BEL sets palette entry n; OSC 104 gives every entry back, OSC 104 ; n
+// entry n (some terminals know only that form, some neither: they get the colour found).
 inline constexpr std::string_view kPaletteEntrySet = "\x1b]4;";
 inline constexpr std::string_view kPaletteReset = "\x1b]104\a";
+inline constexpr std::string_view kPaletteEntryReset = "\x1b]104;";  // OSC 104 ; n BEL
 // The Linux console's own: ESC ] P n rrggbb (n and the colour in hex) and ESC ] R to reset.
 inline constexpr std::string_view kLinuxPaletteEntrySet = "\x1b]P";
 inline constexpr std::string_view kLinuxPaletteReset = "\x1b]R";
@@ -101,6 +106,9 @@ inline constexpr std::string_view kLinuxPaletteReset = "\x1b]R";
 inline constexpr std::string_view kQueryCursorStyle = "\x1bP$q q\x1b\\";
 // OSC 12 ; ? : the terminal answers OSC 12 ; its cursor colour, ended as it ends strings.
 inline constexpr std::string_view kQueryCursorColour = "\x1b]12;?\x1b\\";
+// OSC 4 ; n ; ? : the terminal answers OSC 4 ; n ; the colour of palette entry n.
+inline constexpr std::string_view kQueryPaletteEntry = "\x1b]4;";  // then n ; ? ST
+inline constexpr std::string_view kQueryEnd = ";?\x1b\\";
 // DA1 - primary device attributes: every VT100-like terminal answers CSI ? ... c. Sent after
 // the queries above, it shows that any answer to them has come.
 inline constexpr std::string_view kQueryDeviceAttributes = "\x1b[c";

@@ -34,6 +34,7 @@ Environment ProcessEnvironment() {
     env.colorTerm = Variable("COLORTERM");
     env.tmux = Variable("TMUX").has_value();
     env.screen = Variable("STY").has_value();
+    env.mlterm = Variable("MLTERM").has_value();
     env.utf8 = LocaleIsUtf8();
     return env;
 }

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "hosts/posix/bounded_write.h"
-#include "hosts/posix/cursor_query.h"
+#include "hosts/posix/start_query.h"
 #include "hosts/posix/process_capabilities.h"
 #include "hosts/posix/restore.h"
 #include "hosts/posix/retry.h"
@@ -64,7 +64,7 @@ void Terminal::requireCursorAddressing() const {
 }
 
 void Terminal::takeOver() {
-    capabilities_.cursorFound = QueryCursor(keyboardFd_, screenFd_, capabilities_);
+    capabilities_.found = QueryTerminal(keyboardFd_, screenFd_, capabilities_);
     RecordTerminal({keyboardFd_, screenFd_}, screenFd_, capabilities_);
     InstallSignalHandlers();
     EnterTerminal();

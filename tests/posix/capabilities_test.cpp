@@ -208,7 +208,7 @@ TEST(CapabilitiesTest, CursorAtTheEndAndEscInAMultiplexer) {
         EXPECT_EQ(caps.cursorStyleReset, c.styleReset);
         EXPECT_EQ(caps.cursorColourPassThrough, c.passThrough);
         EXPECT_EQ(caps.escHeldByMultiplexer, c.escHeld);
-        EXPECT_EQ(caps.queriesCursor, c.queries);
+        EXPECT_EQ(caps.queriesAtStart, c.queries);
     }
 }
 

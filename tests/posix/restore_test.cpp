@@ -207,11 +207,16 @@ TEST(RestoreNormalEnd, LeavesTheCursorWhereTheProgramEnded) {
 // said at start, else the entry's reset or the terminal's own default; the palette reset.
 TEST(RestoreModes, LeaveTheCursorAndPaletteAsFound) {
     Capabilities answered;
-    answered.cursorFound = {2, "rgb:0000/0000/0000"};
+    answered.found = {2, "rgb:0000/0000/0000"};
     answered.cursorStyleReset = "\x1b[0 q";
     Capabilities unanswered;
     unanswered.cursorColour = true;
     unanswered.cursorStyleReset = "\x1b[2 q";
+    Capabilities palette;
+    palette.palette = PaletteSetting::Indexed;
+    palette.paletteSet = "\x1b]4;1;#0000AA\a";
+    palette.paletteReset = "\x1b]104\a";
+    palette.found.palette[1] = "rgb:cdcd/0000/0000";
     Capabilities inScreen;
     inScreen.cursorColourPassThrough = true;
     inScreen.paletteSet = "\x1b]4;1;#0000AA\a";
@@ -223,6 +228,8 @@ TEST(RestoreModes, LeaveTheCursorAndPaletteAsFound) {
     } cases[] = {
         {"answered", answered, "\x1b]12;#AAAAAA\a", "\x1b[2 q\x1b]12;rgb:0000/0000/0000\a"},
         {"unanswered", unanswered, "\x1b]12;#AAAAAA\a", "\x1b[2 q\x1b]112\a"},
+        {"palette found", palette, "\x1b]4;1;#0000AA\a",
+         "\x1b]104\a\x1b]104;0\a\x1b]4;1;rgb:cdcd/0000/0000\a\x1b]104;2\a"},
         {"in GNU screen, palette set", inScreen, "\x1bP\x1b]12;#AAAAAA\a\x1b\\\x1b]4;1;#0000AA\a",
          "\x1bP\x1b]112\a\x1b\\\x1b]104\a"},
     };

@@ -1,5 +1,6 @@
 // Reads the terminal's answers to the start-up queries of its cursor (DECRQSS for DECSCUSR,
-// OSC 12 ; ?), fenced by its answer to DA1. Pure: the bytes come from the caller.
+// OSC 12 ; ?) and of the palette entries it changes (OSC 4 ; n ; ?), fenced by its answer to
+// DA1. Pure: the bytes come from the caller.
 #pragma once
 
 #include <string>
@@ -9,14 +10,14 @@
 
 namespace platform {
 
-class CursorReplies {
+class StartReplies {
   public:
     // Appends bytes read from the terminal after the queries were sent.
     void feed(std::string_view bytes);
     // The answer to DA1 has come: answers to the queries sent before it have come too.
     bool fenced() const;
     // What the answers said; what was not answered, or not in a form sent back safely, is unset.
-    CursorFound found() const;
+    FoundAtStart found() const;
 
   private:
     std::string bytes_;

@@ -1,4 +1,4 @@
-#include "terminal/cursor_replies.h"
+#include "terminal/start_replies.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@ namespace platform {
 namespace {
 
 // Replies are short; a terminal (or a user typing at start) cannot make the reader hold more.
-constexpr std::size_t kMaxHeld = 1024;
+constexpr std::size_t kMaxHeld = 4096;
 constexpr std::size_t kMaxColourName = 64;
 
 constexpr char kEsc = '\x1b';
@@ -45,12 +45,12 @@ bool SafeColourName(std::string_view name) {
 
 }  // namespace
 
-void CursorReplies::feed(std::string_view bytes) {
+void StartReplies::feed(std::string_view bytes) {
     bytes_.append(bytes.substr(0, kMaxHeld - std::min(kMaxHeld, bytes_.size())));
 }
 
 // DA1's answer: CSI ? digits and semicolons, then c.
-bool CursorReplies::fenced() const {
+bool StartReplies::fenced() const {
     for (std::size_t at = bytes_.find("\x1b[?"); at != std::string::npos;
          at = bytes_.find("\x1b[?", at + 1)) {
         const std::size_t end = bytes_.find_first_not_of("0123456789;", at + 3);
@@ -59,8 +59,8 @@ bool CursorReplies::fenced() const {
     return false;
 }
 
-CursorFound CursorReplies::found() const {
-    CursorFound found;
+FoundAtStart StartReplies::found() const {
+    FoundAtStart found;
     std::string_view body;
     // DECRQSS: DCS 1 $ r n SP q ST (some terminals give 0 for a valid request, as the VT does).
     for (std::string_view valid : {"1$r", "0$r"}) {
@@ -73,6 +73,11 @@ CursorFound CursorReplies::found() const {
     }
     if (ControlStringBody(bytes_, ']', "12;", body) && SafeColourName(body)) {
         found.colour = std::string(body);
+    }
+    for (int entry = 0; entry < kPaletteEntries; ++entry) {
+        const std::string prefix = "4;" + std::to_string(entry) + ";";
+        if (ControlStringBody(bytes_, ']', prefix, body) && SafeColourName(body))
+            found.palette[entry] = std::string(body);
     }
     return found;
 }

@@ -1,4 +1,4 @@
-#include "hosts/posix/cursor_query.h"
+#include "hosts/posix/start_query.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -9,8 +9,8 @@
 
 #include "hosts/posix/bounded_write.h"
 #include "hosts/posix/retry.h"
-#include "terminal/cursor_replies.h"
 #include "terminal/sequences.h"
+#include "terminal/start_replies.h"
 
 namespace platform {
 namespace {
@@ -18,8 +18,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Reads answers until DA1's has come or the time is up.
-void ReadReplies(int fd, CursorReplies& replies) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kCursorReplyWaitMs);
+void ReadReplies(int fd, StartReplies& replies) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kStartReplyWaitMs);
     char buffer[256];
     while (!replies.fenced()) {
         const auto left =
@@ -36,8 +36,8 @@ void ReadReplies(int fd, CursorReplies& replies) {
 
 }  // namespace
 
-CursorFound QueryCursor(int keyboardFd, int screenFd, const Capabilities& caps) {
-    if (keyboardFd < 0 || screenFd < 0 || !caps.queriesCursor) return {};
+FoundAtStart QueryTerminal(int keyboardFd, int screenFd, const Capabilities& caps) {
+    if (keyboardFd < 0 || screenFd < 0 || !caps.queriesAtStart) return {};
     termios found = {};
     if (tcgetattr(keyboardFd, &found) != 0) return {};
     // No echo and no line editing, so that the answers are neither shown nor held for a line.
@@ -46,10 +46,16 @@ CursorFound QueryCursor(int keyboardFd, int screenFd, const Capabilities& caps) 
     quiet.c_cc[VMIN] = 1;
     quiet.c_cc[VTIME] = 0;
     if (tcsetattr(keyboardFd, TCSANOW, &quiet) != 0) return {};
-    const std::string queries = std::string(seq::kQueryCursorStyle) +
-                                std::string(seq::kQueryCursorColour) +
-                                std::string(seq::kQueryDeviceAttributes);
-    CursorReplies replies;
+    std::string queries =
+        std::string(seq::kQueryCursorStyle) + std::string(seq::kQueryCursorColour);
+    // The palette entries the run changes, where they are set by number.
+    if (caps.palette == PaletteSetting::Indexed) {
+        for (int entry = 0; entry < kPaletteEntries; ++entry)
+            queries += std::string(seq::kQueryPaletteEntry) + std::to_string(entry) +
+                       std::string(seq::kQueryEnd);
+    }
+    queries += seq::kQueryDeviceAttributes;
+    StartReplies replies;
     WriteAll(screenFd, queries.data(), queries.size());
     ReadReplies(keyboardFd, replies);
     tcsetattr(keyboardFd, TCSANOW, &found);

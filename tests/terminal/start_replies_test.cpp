@@ -1,4 +1,4 @@
-#include "terminal/cursor_replies.h"
+#include "terminal/start_replies.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@ namespace {
 
 // The answers as real terminals give them (xterm, kitty, VTE, st, rxvt-unicode), alone or with
 // bytes around them, and answers that must not be sent back.
-TEST(CursorRepliesTest, ReadsTheStyleAndColourUpToTheFence) {
+TEST(StartRepliesTest, ReadsTheStyleAndColourUpToTheFence) {
     const struct {
         const char* name;
         std::string bytes;
         bool fenced;
-        CursorFound found;
+        FoundAtStart found;
     } cases[] = {
         {"xterm",
          "\x1bP1$r2 q\x1b\\\x1b]12;rgb:0000/0000/0000\x1b\\\x1b[?64;1;2;6;9c",
@@ -40,14 +40,28 @@ TEST(CursorRepliesTest, ReadsTheStyleAndColourUpToTheFence) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CursorReplies replies;
+        StartReplies replies;
         replies.feed(c.bytes);
         EXPECT_EQ(replies.fenced(), c.fenced);
         EXPECT_EQ(replies.found(), c.found);
-        CursorReplies split;  // the same in single bytes
+        StartReplies split;  // the same in single bytes
         for (char b : c.bytes) split.feed(std::string(1, b));
         EXPECT_EQ(split.found(), c.found);
     }
+}
+
+// The palette entries' answers: xterm's ended by ST, rxvt-unicode's by a lone ESC.
+TEST(StartRepliesTest, ReadsThePaletteEntries) {
+    StartReplies replies;
+    replies.feed(
+        "\x1b]4;1;rgb:cdcd/0000/0000\x1b\\\x1b]4;4;rgb:0000/0000/eeee\x1b"
+        "\x1b]4;15;rgb:ffff/ffff/ffff\a\x1b]4;7;\x07\x1b[?1;2c");
+    ASSERT_TRUE(replies.fenced());
+    FoundAtStart want;
+    want.palette[1] = "rgb:cdcd/0000/0000";
+    want.palette[4] = "rgb:0000/0000/eeee";
+    want.palette[15] = "rgb:ffff/ffff/ffff";
+    EXPECT_EQ(replies.found(), want);
 }
 
 }  // namespace
