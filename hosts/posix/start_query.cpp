@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <new>
 #include <string>
 
 #include "hosts/posix/bounded_write.h"
@@ -34,18 +35,8 @@ void ReadReplies(int fd, StartReplies& replies) {
     }
 }
 
-}  // namespace
-
-FoundAtStart QueryTerminal(int keyboardFd, int screenFd, const Capabilities& caps) {
-    if (keyboardFd < 0 || screenFd < 0 || !caps.queriesAtStart) return {};
-    termios found = {};
-    if (tcgetattr(keyboardFd, &found) != 0) return {};
-    // No echo and no line editing, so that the answers are neither shown nor held for a line.
-    termios quiet = found;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON);
-    quiet.c_cc[VMIN] = 1;
-    quiet.c_cc[VTIME] = 0;
-    if (tcsetattr(keyboardFd, TCSANOW, &quiet) != 0) return {};
+// The queries and their answers.
+FoundAtStart Ask(int keyboardFd, int screenFd, const Capabilities& caps) {
     std::string queries =
         std::string(seq::kQueryCursorStyle) + std::string(seq::kQueryCursorColour);
     // The palette entries the run changes, where they are set by number.
@@ -58,8 +49,31 @@ FoundAtStart QueryTerminal(int keyboardFd, int screenFd, const Capabilities& cap
     StartReplies replies;
     WriteAll(screenFd, queries.data(), queries.size());
     ReadReplies(keyboardFd, replies);
-    tcsetattr(keyboardFd, TCSANOW, &found);
     return replies.found();
+}
+
+}  // namespace
+
+FoundAtStart QueryTerminal(int keyboardFd, int screenFd, const Capabilities& caps) {
+    if (keyboardFd < 0 || screenFd < 0 || !caps.queriesAtStart) return {};
+    termios found = {};
+    if (tcgetattr(keyboardFd, &found) != 0) return {};
+    // No echo and no line editing, so that the answers are neither shown nor held for a line.
+    termios quiet = found;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON);
+    quiet.c_cc[VMIN] = 1;
+    quiet.c_cc[VTIME] = 0;
+    if (tcsetattr(keyboardFd, TCSANOW, &quiet) != 0) return {};
+    // The answers are worth no more than the fallbacks: memory that runs out while they are read
+    // only leaves them unasked.
+    FoundAtStart answers;
+    try {
+        answers = Ask(keyboardFd, screenFd, caps);
+    } catch (const std::bad_alloc&) {
+        answers = {};
+    }
+    tcsetattr(keyboardFd, TCSANOW, &found);
+    return answers;
 }
 
 }  // namespace platform
