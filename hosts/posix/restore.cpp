@@ -42,10 +42,11 @@ struct SavedTerminal {
     std::size_t leaveLength = 0;
 };
 SavedTerminal saved;
-// The sequences the record points into; the normal exit uses the leave without the CAN.
-std::string enterBytes;
-std::string signalLeaveBytes;
-std::string leaveBytes;
+// The sequences the record points into; the normal exit uses the leave without the CAN. Never
+// destroyed: a signal that comes while the exit runs the static destructors still finds them.
+std::string& enterBytes = *new std::string;
+std::string& signalLeaveBytes = *new std::string;
+std::string& leaveBytes = *new std::string;
 
 std::atomic<bool> leaving = false;
 // Set once the normal end has put the terminal back: the exit that follows destroys the
