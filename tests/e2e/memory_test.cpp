@@ -79,11 +79,11 @@ class MemoryRunsOut : public ::testing::Test {
 };
 
 // From the N-th allocation after the terminfo entry on, every one fails: at the start (up to
-// about 40 here), before the first frame (up to about 150), in the line editor and DIR, and in
-// FORMAT (a few at each of its steps).
+// about 40 here, the queries of the terminal among them), before the first frame
+// (up to about 150), in the line editor and DIR, and in FORMAT (a few at each of its steps).
 TEST_F(MemoryRunsOut, EveryAllocationFailingFromTheNthOn) {
-    const long kFirstFailing[] = {1,   2,   5,   13,  30,  45,   70,   100,
-                                  150, 175, 200, 225, 250, 1000, 4000, 8000};
+    const long kFirstFailing[] = {1,   2,   5,   13,  15,  16,  30,   45,   70,
+                                  100, 150, 175, 200, 225, 250, 1000, 4000, 8000};
     for (long n : kFirstFailing) {
         SCOPED_TRACE("failing from allocation " + std::to_string(n));
         Session s(Options{.env = {std::string("LD_PRELOAD=") + FAILING_ALLOCATOR,
