@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace bench {
 namespace {
@@ -39,8 +41,13 @@ constexpr int kReadTimeoutMs = 10000;
     ExecOrDie(program);
 }
 
+// Reads until `marker` has come. Answers the device attributes query (DA1) at once, as every
+// terminal does: fakecmd asks it at start after its cursor queries, and waits for the answer.
 void ReadUntil(int fd, const std::string& marker) {
+    constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
+    constexpr std::string_view kDeviceAttributes = "\x1b[?62;c";
     std::string seen;
+    bool answered = false;
     char buffer[4096];
     while (seen.find(marker) == std::string::npos) {
         pollfd p{fd, POLLIN, 0};
@@ -49,6 +56,9 @@ void ReadUntil(int fd, const std::string& marker) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) throw std::runtime_error("the program ended before its prompt");
         seen.append(buffer, static_cast<std::size_t>(n));
+        if (!answered && seen.find(kDeviceAttributesQuery) != std::string::npos) {
+            answered = ::write(fd, kDeviceAttributes.data(), kDeviceAttributes.size()) > 0;
+        }
     }
 }
 
