@@ -1,6 +1,8 @@
-// fakecmd in a real xterm on a virtual X display: DIR typed through the X server, the picture
-// read back pixel by pixel. The 80x25 area is the PC's blue, except the glyphs in light grey,
-// and the cursor under the prompt is light grey too.
+// fakecmd in real terminal programs on virtual X displays, typed at through the X server and
+// read back pixel by pixel: in an xterm, the 80x25 area after DIR is the PC's blue, except the
+// glyphs and the cursor in light grey; and the matrix of terminal programs below (xterm, st,
+// rxvt-unicode, mlterm, VTE, konsole, kitty, tmux and GNU screen in xterm) checks the screens,
+// the cursor, the keys and the terminal as it was after the end.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
