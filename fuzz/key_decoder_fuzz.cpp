@@ -2,8 +2,9 @@
 // the decoder gives only well-formed keys, never more keys than bytes, strands no bytes that no
 // timeout would resolve, and decodes the same keys however the bytes are split.
 //
-// Input: byte 0 gives the number of plan bytes that follow (0 to 31) and, in bit 5, whether the
-// decoders also know a set of terminfo key strings; the rest is what the terminal sends. Each plan
+// Input: byte 0 gives the number of plan bytes that follow (0 to 31), in bit 5 whether the
+// decoders also know a set of terminfo key strings, and in bit 6 whether they read a held Esc as
+// inside a multiplexer; the rest is what the terminal sends. Each plan
 // byte, used in turn, cuts the next piece: bits 0-5 its length less one, bit 6 a timeout after it,
 // bit 7 keys left waiting until after the next piece.
 #include <cstddef>
@@ -58,12 +59,14 @@ struct Plan {
     bool leaveKeys;
 };
 
-std::vector<Plan> ReadPlan(std::string_view& input, bool& terminfo) {
+std::vector<Plan> ReadPlan(std::string_view& input, bool& terminfo, bool& escHeld) {
     std::vector<Plan> plan;
     terminfo = false;
+    escHeld = false;
     if (input.empty()) return plan;
     std::size_t count = static_cast<std::uint8_t>(input[0]) % 32;
     terminfo = (input[0] & 32) != 0;
+    escHeld = (input[0] & 64) != 0;
     input.remove_prefix(1);
     for (; count > 0 && !input.empty(); --count) {
         const auto b = static_cast<std::uint8_t>(input[0]);
@@ -74,8 +77,10 @@ std::vector<Plan> ReadPlan(std::string_view& input, bool& terminfo) {
     return plan;
 }
 
-std::vector<Key> DecodeWhole(std::string_view bytes, const std::vector<TerminfoKey>& terminfo) {
+std::vector<Key> DecodeWhole(std::string_view bytes, const std::vector<TerminfoKey>& terminfo,
+                             bool escHeld) {
     KeyDecoder decoder(terminfo);
+    decoder.setEscHeldByMultiplexer(escHeld);
     decoder.feed(bytes);
     std::vector<Key> keys;
     while (auto key = decoder.next()) keys.push_back(*key);
@@ -87,13 +92,15 @@ std::vector<Key> DecodeWhole(std::string_view bytes, const std::vector<TerminfoK
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    bool withTerminfo = false;
-    const std::vector<Plan> plan = ReadPlan(bytes, withTerminfo);
+    bool withTerminfo = false, escHeld = false;
+    const std::vector<Plan> plan = ReadPlan(bytes, withTerminfo, escHeld);
     const std::vector<TerminfoKey> terminfo =
         withTerminfo ? kTerminfoKeys : std::vector<TerminfoKey>{};
 
     KeyDecoder timed(terminfo);  // with the timeouts of the plan
     KeyDecoder split(terminfo);  // the same pieces, no timeout until the end
+    timed.setEscHeldByMultiplexer(escHeld);
+    split.setEscHeldByMultiplexer(escHeld);
     std::vector<Key> splitKeys;
     std::size_t fed = 0;
     std::size_t keys = 0;
@@ -128,6 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!timed.incomplete());
 
     while (auto key = split.timeout()) splitKeys.push_back(*key);
-    FUZZ_CHECK(splitKeys == DecodeWhole(bytes, terminfo));
+    FUZZ_CHECK(splitKeys == DecodeWhole(bytes, terminfo, escHeld));
     return 0;
 }
