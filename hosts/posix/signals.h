@@ -1,7 +1,9 @@
 // Every signal the program may receive and what it does with each, in one table. A signal that
 // would end the process puts the terminal back, flushes the redirected output, closes the
 // scratch file and then ends the process by that very signal; a stop puts the terminal back
-// and a continue takes it over again; a resize is noted for the next frame.
+// and a continue takes it over again (a stop the kernel drops takes it back at once); a resize
+// is noted for the next frame. Every handler runs with all other signals blocked, 32 and 33
+// included, so one end is done before the next signal is taken.
 #pragma once
 
 namespace platform {
