@@ -27,7 +27,14 @@ constexpr int kReadTimeoutMs = 10000;
     ::_exit(127);
 }
 
-// Reads the child's output until it holds `marker`.
+[[noreturn]] void ExecOrDie(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+}
+
 // In a child: standard input from `input`, standard output to `output`, in `directory`.
 [[noreturn]] void ExecRedirected(const std::string& program, const std::string& input,
                                  const std::string& output, const std::string& directory) {
@@ -80,6 +87,10 @@ void EndChild(pid_t pid, int fd) {
 }  // namespace
 
 double SecondsUntilWritten(const std::string& program, const std::string& marker) {
+    return SecondsUntilWritten(std::vector<std::string>{program}, marker);
+}
+
+double SecondsUntilWritten(const std::vector<std::string>& argv, const std::string& marker) {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -90,7 +101,7 @@ double SecondsUntilWritten(const std::string& program, const std::string& marker
     if (pid == 0) {
         ::setenv("TERM", "xterm-256color", 1);
         ::unsetenv("COLORTERM");
-        ExecOrDie(program);
+        ExecOrDie(argv);
     }
     ReadUntil(master, marker);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

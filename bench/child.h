@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -11,6 +12,9 @@ namespace bench {
 // writes until `marker` has appeared; gives back the seconds from just before the fork until
 // then. The child is ended with SIGTERM afterwards.
 double SecondsUntilWritten(const std::string& program, const std::string& marker);
+// The same for a command line: `argv[0]` is looked up in PATH (the Windows edition runs as
+// "wine fakecmd.exe").
+double SecondsUntilWritten(const std::vector<std::string>& argv, const std::string& marker);
 
 struct RedirectedRun {
     double seconds = 0;       // from just before the fork until the child was reaped

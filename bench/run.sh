@@ -29,3 +29,7 @@ section "6. Scale"
 "$bin/scale"
 section "7. The terminal around the work: a whole FORMAT, redirected runs, a 10 MB line"
 "$bin/terminal_cost"
+section "8. The Windows edition under Wine: size of fakecmd.exe, start-up"
+cmake --preset windows-bench >/dev/null
+cmake --build --preset windows-bench
+sh build/windows-bench/windows_startup.sh

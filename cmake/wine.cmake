@@ -1,0 +1,22 @@
+# Running the cross-built Windows programs under Wine, in a Wine prefix of the build's own under
+# the build directory, made once by the build (target wine_prefix). Sets FAKECMD_WINE_ENV, the
+# environment every run under Wine takes, and CMAKE_CROSSCOMPILING_EMULATOR.
+find_program(FAKECMD_WINE wine)
+find_program(FAKECMD_WINEBOOT wineboot)
+if(NOT FAKECMD_WINE OR NOT FAKECMD_WINEBOOT)
+  message(FATAL_ERROR "The Windows tests and benchmarks run under Wine, which was not found.\n"
+                      "Install it: apt-get install wine wine64\n"
+                      "(or run scripts/test.sh, which installs what the tests need)")
+endif()
+set(FAKECMD_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine)
+# No debug chatter, and no offer to install Mono or Gecko, which would wait for a click where a
+# display is at hand.
+set(FAKECMD_WINE_ENV WINEPREFIX=${FAKECMD_WINE_PREFIX} WINEDEBUG=-all
+    WINEDLLOVERRIDES=mscoree,mshtml=)
+# The stamp, not a file of the prefix: Wine's server writes those out in its own time.
+add_custom_command(OUTPUT ${FAKECMD_WINE_PREFIX}.made
+  COMMAND ${CMAKE_COMMAND} -E env ${FAKECMD_WINE_ENV} ${FAKECMD_WINEBOOT} --init
+  COMMAND ${CMAKE_COMMAND} -E touch ${FAKECMD_WINE_PREFIX}.made
+  COMMENT "Making the Wine prefix")
+add_custom_target(wine_prefix DEPENDS ${FAKECMD_WINE_PREFIX}.made)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${FAKECMD_WINE_ENV} ${FAKECMD_WINE})
