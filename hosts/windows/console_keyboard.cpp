@@ -38,7 +38,6 @@ std::optional<platform::Key> ConsoleKeyboard::read() {
 }
 
 bool ConsoleKeyboard::keyWaiting() {
-    takePosted();
     takeEvents(false);
     takePosted();
     return !keys_.empty();

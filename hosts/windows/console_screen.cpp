@@ -82,27 +82,24 @@ void ConsoleScreen::setSize() {
 
 void ConsoleScreen::show(const platform::Frame& frame) {
     if (!available()) return;
-    int first = 0;
-    while (first < rows_) {
+    for (int first = 0; first < rows_; ++first) {
+        if (!rowDiffers(frame, first)) continue;
         int last = first;
-        auto differs = [&](int row) {
-            for (int col = 0; col < cols_; ++col) {
-                const CHAR_INFO cell = CellInfo(frame.cells[row * frame.width + col]);
-                if (!valid_ || !SameInfo(cell, shown_[row * cols_ + col])) return true;
-            }
-            return false;
-        };
-        if (!differs(first)) {
-            ++first;
-            continue;
-        }
-        while (last + 1 < rows_ && differs(last + 1)) ++last;
+        while (last + 1 < rows_ && rowDiffers(frame, last + 1)) ++last;
         writeRows(frame, first, last);
-        first = last + 1;
+        first = last;
     }
     valid_ = true;
     placeCursor(frame);
     for (int i = 0; i < frame.bells; ++i) Beep(kBeepHertz, kBeepMs);
+}
+
+bool ConsoleScreen::rowDiffers(const platform::Frame& frame, int row) const {
+    if (!valid_) return true;
+    for (int col = 0; col < cols_; ++col)
+        if (!SameInfo(CellInfo(frame.cells[row * frame.width + col]), shown_[row * cols_ + col]))
+            return true;
+    return false;
 }
 
 // One block of changed rows in one call.

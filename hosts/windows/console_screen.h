@@ -35,6 +35,8 @@ class ConsoleScreen {
   private:
     void takeOver();
     void setSize();
+    // Rows count from 0 here, as the console's coordinates do.
+    bool rowDiffers(const platform::Frame& frame, int row) const;
     void writeRows(const platform::Frame& frame, int first, int last);
     void placeCursor(const platform::Frame& frame);
 

@@ -10,7 +10,7 @@ WindowsHost::WindowsHost()
       screen_(kRows, kCols) {
     if (inputIsConsole_) {
         keyboard_ = std::make_unique<ConsoleKeyboard>(GetStdHandle(STD_INPUT_HANDLE));
-        keyboard_->setResizeHandler([this] { InterlockedExchange(&resized_, 1); });
+        keyboard_->setResizeHandler([this] { repaint(); });
     }
     controlEvents_.keyboard = keyboard_.get();
     controlEvents_.putBack = [this] { putBack(); };
@@ -19,7 +19,6 @@ WindowsHost::WindowsHost()
 
 void WindowsHost::show(platform::Frame& frame) {
     lastFrame_ = &frame;
-    if (InterlockedExchange(&resized_, 0) != 0) screen_.invalidate();
     screen_.show(frame);
     frame.scrolls.clear();
     frame.bells = 0;
@@ -29,9 +28,15 @@ void WindowsHost::writeOutput(std::string_view bytes) {
     output_.write(bytes);
 }
 
+// The console may have redrawn or reflowed the buffer when its window changed its size.
+void WindowsHost::repaint() {
+    screen_.invalidate();
+    if (lastFrame_) screen_.show(*lastFrame_);
+}
+
 // Whatever waits for a key first writes out the redirected output, so that what was printed
-// is there to see while the program waits. A window that changed its size meanwhile is
-// repainted.
+// is there to see while the program waits. A console input that can no longer be read has gone
+// with its window: the end from outside.
 std::optional<platform::Key> WindowsHost::readKey() {
     output_.flush();
     if (!keyboard_) {
@@ -39,12 +44,9 @@ std::optional<platform::Key> WindowsHost::readKey() {
         if (!byte) return std::nullopt;
         return platform::Key::character(*byte);
     }
-    for (;;) {
-        std::optional<platform::Key> key = keyboard_->read();
-        if (InterlockedCompareExchange(&resized_, 0, 0) != 0 && lastFrame_) show(*lastFrame_);
-        if (key) return key;
-        EndFromOutside(controlEvents_);
-    }
+    std::optional<platform::Key> key = keyboard_->read();
+    if (!key) EndFromOutside(controlEvents_);
+    return key;
 }
 
 bool WindowsHost::keyWaiting() {

@@ -33,6 +33,7 @@ class WindowsHost : public console::Host {
     void restore(int row, int col) override;
 
   private:
+    void repaint();
     void putBack();
 
     bool inputIsConsole_;
@@ -43,7 +44,6 @@ class WindowsHost : public console::Host {
     ConsoleScreen screen_;
     ControlEvents controlEvents_;
     platform::Frame* lastFrame_ = nullptr;
-    LONG resized_ = 0;  // set by a window size event, taken by the next show
 };
 
 }  // namespace windows

@@ -30,5 +30,21 @@ TEST(WindowsScreen, AnswersAsTheLinuxProgram) {
     }
 }
 
+// The window made larger and then smaller again: the PC screen stands as it stood, and typing
+// goes on where it was.
+TEST(WindowsScreen, ShowsTheSameScreenAfterTheWindowChangesItsSize) {
+    auto linux = StartAtPrompt(LinuxOptions());
+    auto windows = StartAtPrompt(WindowsOptions());
+    for (Session* s : {linux.get(), windows.get()}) {
+        s->type("dir");
+        s->key("Enter");
+        s->type("ab");
+    }
+    windows->resize(30, 100);
+    windows->resize(25, 80);
+    for (Session* s : {linux.get(), windows.get()}) s->type("c");
+    EXPECT_EQ(DifferenceOnceDrawn(*linux, *windows), "") << windows->screenText();
+}
+
 }  // namespace
 }  // namespace e2e
