@@ -43,23 +43,26 @@ bool ConsoleKeyboard::keyWaiting() {
     return !keys_.empty();
 }
 
+// The break keys posted so far were typed ahead too.
 void ConsoleKeyboard::discardTypedAhead() {
     FlushConsoleInputBuffer(input_);
     keys_.clear();
+    std::lock_guard<std::mutex> lock(postedLock_);
+    posted_.clear();
 }
 
 void ConsoleKeyboard::postBreak() {
-    {
-        std::lock_guard<std::mutex> lock(postedLock_);
-        posted_.push_back(Posted::Break);
-    }
-    SetEvent(postedEvent_);
+    post(Posted::Break);
 }
 
 void ConsoleKeyboard::postCtrlC() {
+    post(Posted::CtrlC);
+}
+
+void ConsoleKeyboard::post(Posted kind) {
     {
         std::lock_guard<std::mutex> lock(postedLock_);
-        posted_.push_back(Posted::CtrlC);
+        posted_.push_back(kind);
     }
     SetEvent(postedEvent_);
 }

@@ -31,7 +31,7 @@ class ConsoleKeyboard {
     // The next key; blocks. Nothing when the console input is gone.
     std::optional<platform::Key> read();
     bool keyWaiting();
-    // Empties the console's input queue and the keys read from it.
+    // Empties the console's input queue, the keys read from it and the break keys posted.
     void discardTypedAhead();
 
     // From the control handler's thread: Ctrl+Break, which throws away what was typed before
@@ -45,6 +45,7 @@ class ConsoleKeyboard {
   private:
     enum class Posted { Break, CtrlC };
 
+    void post(Posted kind);
     bool takeEvents(bool wait);
     void takePosted();
     void takeRecord(const INPUT_RECORD& record);
