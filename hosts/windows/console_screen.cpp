@@ -56,7 +56,7 @@ void ConsoleScreen::takeOver() {
         CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
     if (own_ == INVALID_HANDLE_VALUE) return;
-    setSize();
+    setSizeAndColours();
     SetConsoleActiveScreenBuffer(own_);
     cursor_ = {kUnderlinePercent, FALSE};
     SetConsoleCursorInfo(own_, &cursor_);
@@ -65,7 +65,7 @@ void ConsoleScreen::takeOver() {
 // 80 x 25 where the console lets the window and the buffer be set: the window first, as the
 // buffer may not be smaller than it; then the colour table. Where the console keeps its own
 // size (a terminal that sizes itself), the grid stands at the top left of the buffer.
-void ConsoleScreen::setSize() {
+void ConsoleScreen::setSizeAndColours() {
     SMALL_RECT window{0, 0, static_cast<SHORT>(cols_ - 1), static_cast<SHORT>(rows_ - 1)};
     SetConsoleWindowInfo(own_, TRUE, &window);
     SetConsoleScreenBufferSize(own_, COORD{static_cast<SHORT>(cols_), static_cast<SHORT>(rows_)});

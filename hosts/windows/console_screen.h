@@ -34,7 +34,7 @@ class ConsoleScreen {
 
   private:
     void takeOver();
-    void setSize();
+    void setSizeAndColours();
     // Rows count from 0 here, as the console's coordinates do.
     bool rowDiffers(const platform::Frame& frame, int row) const;
     void writeRows(const platform::Frame& frame, int first, int last);
