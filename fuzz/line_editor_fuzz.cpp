@@ -17,12 +17,12 @@
 
 #include "console/console.h"
 #include "console/failure.h"
-#include "console/host.h"
 #include "console/line_input.h"
 #include "console/program_end.h"
 #include "console/text.h"
 #include "console/text_screen.h"
 #include "fuzz/check.h"
+#include "tests/support/fake_host.h"
 
 namespace {
 
@@ -31,37 +31,30 @@ using platform::KeyName;
 
 constexpr std::size_t kMaxValue = console::kMaxLineLength;
 
-class FuzzHost : public console::Host {
+// The tests' host, with what must hold at every show and every wait for a key.
+class FuzzHost : public console::FakeHost {
   public:
-    std::deque<Key> keys;
     console::TextScreen* screen = nullptr;
-    bool inputConsole = true;
-    bool outputConsole = true;
-    bool typedAhead = false;
     std::optional<Key> last;
+
+    FuzzHost() { typedAhead = false; }
 
     void show(platform::Frame& frame) override {
         FUZZ_CHECK(frame.cursorRow >= 1 && frame.cursorRow <= frame.height);
         FUZZ_CHECK(frame.cursorCol >= 1 && frame.cursorCol <= frame.width);
-        frame.bells = 0;
-        frame.scrolls.clear();
+        FakeHost::show(frame);
     }
-    void writeOutput(std::string_view) override {}
     std::optional<Key> readKey() override {
         // The editor waits for each key with the cursor on the cell of its index.
         FUZZ_CHECK(screen->row() >= 1 && screen->row() <= screen->height());
         FUZZ_CHECK(screen->col() >= 1 && screen->col() <= screen->width() + 1);
         if (inputConsole || outputConsole) FUZZ_CHECK(screen->col() <= screen->width());
         if (keys.empty()) return std::nullopt;
-        last = keys.front();
-        keys.pop_front();
+        last = FakeHost::readKey();
         return last;
     }
+    // A redirected input's bytes are all there at once.
     bool keyWaiting() override { return (typedAhead || !inputConsole) && !keys.empty(); }
-    void discardTypedAhead() override { keys.clear(); }
-    bool inputIsConsole() const override { return inputConsole; }
-    bool outputIsConsole() const override { return outputConsole; }
-    void restore(int, int) override {}
 };
 
 std::uint8_t Take(std::string_view& in) {

@@ -36,12 +36,12 @@
 #include "console/channel.h"
 #include "console/console.h"
 #include "console/failure.h"
-#include "console/host.h"
 #include "console/program_end.h"
 #include "console/text_screen.h"
 #include "fuzz/check.h"
 #include "prompt/prompt.h"
 #include "terminal/input/key_decoder.h"
+#include "tests/support/fake_host.h"
 
 namespace {
 
@@ -60,53 +60,45 @@ struct TerminalGone {};
 // character key that yields it, and nothing is discarded; at the console the bytes are what the
 // terminal sends, decoded into keys, and a terminal that has nothing more to send has gone
 // away. Printed text goes to the screen or, redirected, to an output that is thrown away.
-class SessionHost : public console::Host {
+class SessionHost : public console::FakeHost {
   public:
-    SessionHost(std::string_view input, bool inputConsole, bool outputConsole)
-        : inputConsole_(inputConsole), outputConsole_(outputConsole) {
+    SessionHost(std::string_view input, bool inputAtConsole, bool outputAtConsole) {
+        inputConsole = inputAtConsole;
+        outputConsole = outputAtConsole;
         if (!inputConsole) {
-            for (char c : input) keys_.push_back(Key::character(static_cast<std::uint8_t>(c)));
+            type(input);
             return;
         }
         platform::KeyDecoder decoder;
         decoder.feed(input);
-        while (auto key = decoder.next()) keys_.push_back(*key);
-        while (auto key = decoder.timeout()) keys_.push_back(*key);
+        while (auto key = decoder.next()) keys.push_back(*key);
+        while (auto key = decoder.timeout()) keys.push_back(*key);
     }
 
     std::optional<Key> lastKey;
     bool ended = false;  // a redirected input has run out
 
     void show(platform::Frame& frame) override {
-        frame.bells = 0;
-        frame.scrolls.clear();
+        FakeHost::show(frame);
         // Apart from the show before a key, a format presents once per step.
         if (++showsSinceKey_ > 1 && ++steps_ > kStepBudget) throw BudgetSpent{};
     }
     void writeOutput(std::string_view) override {}
     std::optional<Key> readKey() override {
         showsSinceKey_ = 0;
-        if (keys_.empty()) {
-            if (inputConsole_) throw TerminalGone{};
+        if (keys.empty()) {
+            if (inputConsole) throw TerminalGone{};
             ended = true;
             return std::nullopt;
         }
-        lastKey = keys_.front();
-        keys_.pop_front();
+        lastKey = FakeHost::readKey();
         return lastKey;
     }
-    bool keyWaiting() override { return !keys_.empty(); }
     void discardTypedAhead() override {
-        if (inputConsole_) keys_.clear();
+        if (inputConsole) FakeHost::discardTypedAhead();
     }
-    bool inputIsConsole() const override { return inputConsole_; }
-    bool outputIsConsole() const override { return outputConsole_; }
-    void restore(int, int) override {}
 
   private:
-    bool inputConsole_;
-    bool outputConsole_;
-    std::deque<Key> keys_;
     int showsSinceKey_ = 0;
     int steps_ = 0;
 };
