@@ -42,11 +42,16 @@ struct SavedTerminal {
     std::size_t leaveLength = 0;
 };
 SavedTerminal saved;
-// The sequences the record points into; the normal exit uses the leave without the CAN. Never
-// destroyed: a signal that comes while the exit runs the static destructors still finds them.
-std::string& enterBytes = *new std::string;
-std::string& signalLeaveBytes = *new std::string;
-std::string& leaveBytes = *new std::string;
+// The sequences the record points into; the normal exit uses the leave without the CAN. Made by
+// the first record, not as the program loads, where memory that runs out cannot be caught.
+// Never destroyed: a signal that comes while the exit runs the static destructors still finds
+// them.
+struct Sequences {
+    std::string enter;
+    std::string signalLeave;
+    std::string leave;
+};
+Sequences* sequences = nullptr;
 
 std::atomic<bool> leaving = false;
 // Set once the normal end has put the terminal back: the exit that follows destroys the
@@ -79,15 +84,16 @@ constexpr std::size_t kCursorToRoom = 32;
 }  // namespace
 
 void RecordTerminal(std::initializer_list<int> fds, int screenFd, const Capabilities& caps) {
+    if (sequences == nullptr) sequences = new Sequences;
     SaveModes(fds);
     saved.screen = screenFd;
-    enterBytes = EnterSequence(caps);
-    leaveBytes = LeaveSequence(caps);
-    signalLeaveBytes = SignalLeaveSequence(caps);
-    saved.enter = enterBytes.data();
-    saved.enterLength = enterBytes.size();
-    saved.leave = signalLeaveBytes.data();
-    saved.leaveLength = signalLeaveBytes.size();
+    sequences->enter = EnterSequence(caps);
+    sequences->leave = LeaveSequence(caps);
+    sequences->signalLeave = SignalLeaveSequence(caps);
+    saved.enter = sequences->enter.data();
+    saved.enterLength = sequences->enter.size();
+    saved.leave = sequences->signalLeave.data();
+    saved.leaveLength = sequences->signalLeave.size();
 }
 
 void EnterTerminal() {
@@ -102,7 +108,7 @@ void PutBackTerminal(int row, int col) {
         Encoder encoder(cursorTo, sizeof cursorTo);
         Cup(encoder, {row, col});
         WriteAll(saved.screen, cursorTo, encoder.length());
-        WriteAll(saved.screen, leaveBytes.data(), leaveBytes.size());
+        WriteAll(saved.screen, sequences->leave.data(), sequences->leave.size());
     }
     PutModesBack(TCSADRAIN);
     putBack = true;
@@ -110,7 +116,7 @@ void PutBackTerminal(int row, int col) {
 
 void PutBackTerminalInPlace() {
     MarkLeaving();
-    if (saved.screen >= 0) WriteAll(saved.screen, leaveBytes.data(), leaveBytes.size());
+    if (saved.screen >= 0) WriteAll(saved.screen, sequences->leave.data(), sequences->leave.size());
     PutModesBack(TCSADRAIN);
     putBack = true;
 }
