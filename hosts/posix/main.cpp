@@ -6,6 +6,7 @@
 #include "console/program_end.h"
 #include "console/text_screen.h"
 #include "hosts/posix/command_line.h"
+#include "hosts/posix/exception_reserve.h"
 #include "hosts/posix/signals.h"
 #include "hosts/posix/standard_streams.h"
 #include "hosts/posix/terminal_host.h"
@@ -39,6 +40,10 @@ void RunPrompt() {
 // Memory that runs out before the terminal is taken is a failure to start.
 int main(int argc, char** argv) {
     platform::KeepCoresOutOfTheDirectory();
+    if (!platform::HoldExceptionReserve()) {
+        platform::WriteErrorLine(kOutOfMemory);
+        return EXIT_FAILURE;
+    }
     try {
         if (std::optional<int> status = HandleCommandLine(argc, argv)) return *status;
         platform::OpenClosedStandardStreams();
