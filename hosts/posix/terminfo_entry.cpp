@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <new>
 #include <string_view>
 
 #include "terminal/palette.h"
@@ -46,6 +47,19 @@ constexpr KeyCapability kKeyCapabilities[] = {
     {"kf11", Key::function(11)},
     {"kf12", Key::function(12)},
 };
+
+// setupterm does not check its allocations: short of memory it crashes instead of failing. It
+// takes some 20 KB for the largest common entries; this much is claimed and given back just
+// before, so that the allocator holds it ready for the library. Small enough to come from the
+// heap, which keeps what is freed, rather than from a mapping of its own, which goes at once.
+constexpr std::size_t kRoomForSetupterm = 64 * 1024;
+
+// Throws bad_alloc where the room cannot be had: the start runs out of memory in order.
+void MakeRoomForSetupterm() {
+    // Through a volatile, so that the pair is not optimised away.
+    void* volatile room = ::operator new(kRoomForSetupterm);
+    ::operator delete(room);
+}
 
 // 24-bit colour as a colour count: 2^24.
 constexpr int kDirectColours = 1 << 24;
@@ -112,6 +126,7 @@ std::optional<TerminfoEntry> LoadTerminfoEntry(const std::string& name) {
     // exiting. The entry it loads is dropped again at once: the program keeps only the copy.
     TERMINAL* const previous = cur_term;
     int error = 0;
+    MakeRoomForSetupterm();
     if (setupterm(name.c_str(), STDOUT_FILENO, &error) != 0) {  // 0 is OK in curses.h
         set_curterm(previous);
         return std::nullopt;
