@@ -29,15 +29,15 @@ bool Shows(const Session& s, const char* text) {
 
 // Types what makes the program allocate as it goes (a bad command, DIR, FORMAT), answers a wait
 // for a key, and ends the program with Ctrl+C where memory never ran out. Each line is typed
-// once the program has gone quiet, so that no key meets a program that is already ending. Its
-// status.
+// once the program has gone quiet, so that no key meets a program that is already ending; one
+// that has ended is not waited on. Its status.
 int RunASession(Session& s) {
     for (const char* line : {"x\r", "dir\r", "format\r"}) {
-        s.settle(200);
+        if (s.running()) s.settle(200);
         if (!s.running() || Shows(s, kHitAnyKey)) break;
         s.type(line);
     }
-    s.settle(200);
+    if (s.running()) s.settle(200);
     if (s.running() && !Shows(s, kHitAnyKey)) s.key("Ctrl+c");
     if (s.running() && s.waitForText(0, kHitAnyKey, 5000)) return PressKeyUntilExit(s);
     return s.waitExit(5000);
@@ -92,9 +92,37 @@ TEST_F(MemoryRunsOut, EveryAllocationFailingFromTheNthOn) {
     }
 }
 
-// The address space limited around what the program takes at its prompt: below it, the start
-// or the first frame runs out; near it, DIR or FORMAT may. (Far below, the loader itself cannot
-// map the libraries: such a run never reached the program.)
+// fakecmd with its address space limited to `limitKb`.
+Options WithAddressSpace(long limitKb) {
+    return Options{.argv = {"/bin/sh", "-c",
+                            "ulimit -v " + std::to_string(limitKb) + " && exec \"$0\"",
+                            FAKECMD_BIN}};
+}
+
+// The status of the loader when it cannot start the program at all (libraries it cannot map, no
+// room for the first thread's data): such a run never reached the program.
+constexpr int kNotLoaded = 127;
+
+bool Loads(long limitKb) {
+    Session s(WithAddressSpace(limitKb));
+    return s.running() || s.waitExit(5000) != kNotLoaded;
+}
+
+// The least limit, to a page, at which the loader starts the program, between one that does
+// not and `loadingKb`, which does.
+long LeastLoadingLimit(long notLoadingKb, long loadingKb) {
+    while (loadingKb - notLoadingKb > 4) {
+        const long middle = (notLoadingKb + loadingKb) / 2;
+        (Loads(middle) ? loadingKb : notLoadingKb) = middle;
+    }
+    return loadingKb;
+}
+
+// The address space limited around what the program takes at its prompt, and finely just above
+// what the loader needs: there even the first allocations of the program and of the C++ runtime
+// fail (the runtime's emergency pool for exceptions among them), in windows of a few tens of
+// kilobytes that lie elsewhere on every machine. Higher up, the start or the first frame runs
+// out; near the peak, DIR or FORMAT may.
 TEST_F(MemoryRunsOut, TooLittleAddressSpace) {
     long peakKb = 0;
     {
@@ -105,14 +133,16 @@ TEST_F(MemoryRunsOut, TooLittleAddressSpace) {
         }
     }
     ASSERT_GT(peakKb, 0);
+    const long leastKb = LeastLoadingLimit(peakKb / 2, peakKb);
+    std::vector<long> limits;
+    for (long kb = leastKb; kb < leastKb + 256; kb += 8) limits.push_back(kb);
+    for (long offset = -800; offset <= 400; offset += 100) limits.push_back(peakKb + offset);
     int ranOut = 0, reached = 0;
-    for (long offset = -800; offset <= 400; offset += 100) {
-        const std::string limit = std::to_string(peakKb + offset);
-        SCOPED_TRACE("ulimit -v " + limit);
-        Session s(Options{
-            .argv = {"/bin/sh", "-c", "ulimit -v " + limit + " && exec \"$0\"", FAKECMD_BIN}});
+    for (long limitKb : limits) {
+        SCOPED_TRACE("ulimit -v " + std::to_string(limitKb));
+        Session s(WithAddressSpace(limitKb));
         const int status = RunASession(s);
-        if (Shows(s, "error while loading shared libraries")) continue;
+        if (status == kNotLoaded && !TookTheTerminal(s)) continue;
         ++reached;
         ranOut += ExpectAnOrderlyEnd(s, status);
     }
