@@ -1,0 +1,102 @@
+// The capability rules on entries and environments given by hand: the colour tier, erase,
+// cursor colour and keypad rules, the cursor's reset and the multiplexers' held Esc.
+#include "terminal/capabilities.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace platform {
+namespace {
+
+using Tier = ColourTier;
+
+Environment Env(std::optional<std::string> term, std::optional<std::string> colorTerm = {},
+                bool tmux = false, bool screen = false) {
+    return Environment{std::move(term), std::move(colorTerm), tmux, screen, true};
+}
+
+constexpr const char* kXtermKeypadOn = "\x1b[?1h\x1b=";
+
+// The rules on entries that no installed terminal may have.
+TEST(CapabilitiesTest, RulesOnEntries) {
+    TerminfoEntry direct;
+    direct.colours = 256;
+    direct.directColour = true;
+    TerminfoEntry plain;
+    TerminfoEntry cursor;
+    cursor.cursorColour = true;
+    // A keypad mode that the entry cannot switch off again is never switched on.
+    TerminfoEntry keypadOnOnly;
+    keypadOnOnly.keypadTransmit = kXtermKeypadOn;
+    TerminfoEntry keypadOnOff = keypadOnOnly;
+    keypadOnOff.keypadLocal = "\x1b[?1l\x1b>";
+    const struct {
+        Environment env;
+        TerminfoEntry entry;
+        bool backgroundErase;
+        Tier colours;
+        bool cursorColour;
+        std::string keypadTransmit = "";
+    } cases[] = {
+        {Env("other"), direct, false, Tier::Direct24, false},
+        {Env("other", {}, false, true), direct, false, Tier::Cube256, false},
+        {Env("other", {}, true), plain, true, Tier::Standard16, true},
+        {Env("other"), cursor, false, Tier::Standard16, true},
+        {Env("linux"), cursor, false, Tier::Standard16, false},
+        {Env("xterm-new"), plain, false, Tier::Standard16, true},
+        {Env("other"), keypadOnOnly, false, Tier::Standard16, false, ""},
+        {Env("other"), keypadOnOff, false, Tier::Standard16, false, kXtermKeypadOn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(*c.env.term + (c.env.tmux ? " TMUX" : "") + (c.env.screen ? " STY" : ""));
+        const Capabilities caps = CapabilitiesFor(c.env, c.entry);
+        EXPECT_EQ(caps.backgroundErase, c.backgroundErase);
+        EXPECT_EQ(caps.colours, c.colours);
+        EXPECT_EQ(caps.cursorColour, c.cursorColour);
+        EXPECT_EQ(caps.keypadTransmit, c.keypadTransmit);
+    }
+}
+
+// How the cursor's style is put back where the terminal does not say it, the cursor colour
+// through GNU screen to the terminal outside it, and the held Esc of the multiplexers.
+TEST(CapabilitiesTest, CursorAtTheEndAndEscInAMultiplexer) {
+    TerminfoEntry withSe;
+    withSe.cursorStyleReset = "\x1b[4 q";
+    const std::optional<TerminfoEntry> plain = TerminfoEntry{};
+    const struct {
+        Environment env;
+        std::optional<TerminfoEntry> entry;
+        std::string styleReset;
+        bool passThrough, escHeld, queries;
+    } cases[] = {
+        {Env("xterm-256color"), plain, "\x1b[2 q", false, false, true},
+        {Env("rxvt-unicode-256color"), plain, "\x1b[2 q", false, false, true},
+        {Env("mlterm"), plain, "\x1b[2 q", false, false, true},
+        {Env("st-256color"), plain, "\x1b[0 q", false, false, true},
+        {Env("xterm-kitty"), plain, "\x1b[0 q", false, false, true},
+        {Env("other"), withSe, "\x1b[4 q", false, false, true},
+        {Env({}), std::nullopt, "\x1b[0 q", false, false, true},
+        {Env("screen.xterm-256color", {}, false, true), plain, "\x1b[2 q", true, true, false},
+        {Env("screen.rxvt-unicode-256color", {}, false, true), plain, "\x1b[2 q", true, true,
+         false},
+        {Env("screen.mlterm", {}, false, true), plain, "\x1b[2 q", false, true, false},
+        {Env("screen", {}, false, true), plain, "\x1b[0 q", false, true, false},
+        {Env("tmux-256color", {}, true), plain, "\x1b[0 q", false, true, true},
+        {Env("linux"), plain, "\x1b[?0c", false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.env.term.value_or("(unset)") + (c.env.tmux ? " TMUX" : "") +
+                     (c.env.screen ? " STY" : ""));
+        const Capabilities caps = CapabilitiesFor(c.env, c.entry);
+        EXPECT_EQ(caps.cursorStyleReset, c.styleReset);
+        EXPECT_EQ(caps.cursorColourPassThrough, c.passThrough);
+        EXPECT_EQ(caps.escHeldByMultiplexer, c.escHeld);
+        EXPECT_EQ(caps.queriesAtStart, c.queries);
+    }
+}
+
+}  // namespace
+}  // namespace platform
