@@ -14,49 +14,8 @@
 namespace console {
 namespace {
 
-// Where a host error arose: at the open or create of the file, or in the work on the open file
-// (cut, write, fsync, close).
-enum class Stage { Open, Write };
-
-struct HostError {
-    int error;
-    int atOpen;
-    int atWrite;
-};
-
-// Host errors onto run-time errors; any error not listed is "Path/File access error", among
-// them a file that another name shares (EMLINK) or that is mounted over the name (EXDEV).
-constexpr HostError kHostErrors[] = {
-    {ENOENT, kPathNotFound, kPathFileAccessError},
-    {ENOTDIR, kPathNotFound, kPathFileAccessError},
-    {EACCES, kPathFileAccessError, kPathFileAccessError},
-    {EPERM, kPathFileAccessError, kPathFileAccessError},
-    {EISDIR, kPathFileAccessError, kPathFileAccessError},
-    {ELOOP, kPathFileAccessError, kPathFileAccessError},
-    {ENXIO, kPathFileAccessError, kPathFileAccessError},
-    {EROFS, kPermissionDenied, kPermissionDenied},
-    {EBUSY, kPermissionDenied, kPermissionDenied},
-    {ETXTBSY, kPermissionDenied, kPermissionDenied},
-    {EAGAIN, kPermissionDenied, kPermissionDenied},  // also EWOULDBLOCK
-    {EMFILE, kTooManyFiles, kTooManyFiles},
-    {ENFILE, kTooManyFiles, kTooManyFiles},
-    {ENOSPC, kTooManyFiles, kDiskFull},
-#ifdef EDQUOT  // MinGW-w64's C library has no quota error
-    {EDQUOT, kTooManyFiles, kDiskFull},
-#endif
-    {EFBIG, kPathFileAccessError, kDiskFull},
-    {EIO, kDeviceIoError, kDeviceIoError},
-    {ENAMETOOLONG, kBadFileName, kBadFileName},
-    {ENOMEM, kOutOfMemory, kOutOfMemory},
-};
-
-// The run-time error for host error `error` (0 for none).
-int FailureFor(int error, Stage stage) {
-    if (error == 0) return 0;
-    for (const HostError& row : kHostErrors)
-        if (row.error == error) return stage == Stage::Open ? row.atOpen : row.atWrite;
-    return kPathFileAccessError;
-}
+using platform::FailureOf;
+using platform::FileStage;
 
 // Names that stand for a device when a colon follows them.
 constexpr std::string_view kDeviceWords[] = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
@@ -133,10 +92,10 @@ int OpenOrCreate(const std::string& fileName) {
     if (opened.error == ENOENT) {
         // EEXIST: the file appeared in between; the open that follows checks it like any other.
         int created = platform::CreateExclusive(fileName.c_str());
-        if (created != 0 && created != EEXIST) RuntimeError(FailureFor(created, Stage::Open));
+        if (created != 0 && created != EEXIST) RuntimeError(FailureOf(created, FileStage::Open));
         opened = platform::OpenForWriting(fileName.c_str());
     }
-    if (opened.error != 0) RuntimeError(FailureFor(opened.error, Stage::Open));
+    if (opened.error != 0) RuntimeError(FailureOf(opened.error, FileStage::Open));
     return opened.fd;
 }
 
@@ -163,13 +122,13 @@ struct ChannelTable::Channel {
     int tryWriteOut() {
         if (emptyOnFirstFlush) {
             if (int error = platform::CutAtCurrentPosition(fd)) {
-                return FailureFor(error, Stage::Write);
+                return FailureOf(error, FileStage::Write);
             }
             emptyOnFirstFlush = false;
         }
         if (count == 0) return 0;
         platform::WriteResult written = platform::WriteOnce(fd, buffer.data(), count);
-        if (written.error != 0) return FailureFor(written.error, Stage::Write);
+        if (written.error != 0) return FailureOf(written.error, FileStage::Write);
         if (written.count < count) return kDiskFull;
         count = 0;
         return 0;
@@ -235,9 +194,9 @@ void ChannelTable::close(int channel) {
     if (!isOpen(channel)) return;
     Channel& open = *channels_[channel];
     int failure = open.writeOut();
-    if (failure == 0) failure = FailureFor(platform::Sync(open.fd), Stage::Write);
+    if (failure == 0) failure = FailureOf(platform::Sync(open.fd), FileStage::Write);
     int closeError = release(channel);
-    if (failure == 0) failure = FailureFor(closeError, Stage::Write);
+    if (failure == 0) failure = FailureOf(closeError, FileStage::Write);
     if (failure != 0) RuntimeError(failure);
 }
 

@@ -1,6 +1,7 @@
-// The Linux file-system calls behind the scratch file: the current directory, a careful open for
+// The host's file-system calls behind the scratch file: the current directory, a careful open for
 // writing, an exclusive create, and the cut, write, fsync and close of an open file. Failures
-// come back as errno values; nothing here knows about channels or run-time errors.
+// come back as errno values, which the host alone turns into run-time errors (FailureOf);
+// nothing here knows about channels.
 //
 // Every descriptor opened here is kept in a small registry until Close, so that a signal handler
 // can close it before the process dies.
@@ -25,6 +26,14 @@ struct WriteResult {
     std::size_t count = 0;  // bytes written
     int error = 0;          // errno when nothing could be written, else 0
 };
+
+// Where a call failed: at the open or create of the file, or in the work on the open file (cut,
+// write, fsync, close).
+enum class FileStage { Open, Write };
+
+// The run-time error that error `error` of a call below comes to at `stage` (0 for none). Each
+// host has its table: the same kind of fault gives the same run-time error on every host.
+int FailureOf(int error, FileStage stage);
 
 // The process's current directory.
 DirectoryResult CurrentDirectory();

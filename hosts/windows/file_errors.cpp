@@ -2,6 +2,10 @@
 
 #include <cerrno>
 
+#include "console/file_failures.h"
+#include "console/files.h"
+#include "console/messages.h"
+
 namespace windows {
 namespace {
 
@@ -55,3 +59,27 @@ int ErrnoOf(DWORD error) {
 }
 
 }  // namespace windows
+
+namespace platform {
+namespace {
+
+using namespace console;
+
+// The errno values this host's file calls give, onto the run-time errors the Linux edition
+// gives for them; any other value is "Path/File access error", among them a refused file
+// (ENXIO, ELOOP, EISDIR, EACCES, EMLINK, ENOTEMPTY) and an unlisted Windows error (EINVAL).
+constexpr FileFailure kFailures[] = {
+    {ENOENT, kPathNotFound, kPathFileAccessError}, {ENOTDIR, kPathNotFound, kPathFileAccessError},
+    {EROFS, kPermissionDenied, kPermissionDenied}, {EBUSY, kPermissionDenied, kPermissionDenied},
+    {EMFILE, kTooManyFiles, kTooManyFiles},        {ENOSPC, kTooManyFiles, kDiskFull},
+    {EIO, kDeviceIoError, kDeviceIoError},         {ENAMETOOLONG, kBadFileName, kBadFileName},
+    {ENOMEM, kOutOfMemory, kOutOfMemory},
+};
+
+}  // namespace
+
+int FailureOf(int error, FileStage stage) {
+    return console::FailureIn(kFailures, error, stage);
+}
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+#include "console/file_failures.h"
+
+#include "console/messages.h"
+
+namespace console {
+
+int FailureIn(std::span<const FileFailure> table, int error, platform::FileStage stage) {
+    if (error == 0) return 0;
+    for (const FileFailure& row : table)
+        if (row.error == error)
+            return stage == platform::FileStage::Open ? row.atOpen : row.atWrite;
+    return kPathFileAccessError;
+}
+
+}  // namespace console
