@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "terminal/glyphs.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -213,30 +215,12 @@ RawColour rawColour(const VTermScreen* screen, VTermColor colour) {
 
 // ---- Text -------------------------------------------------------------------------------------
 
-void appendUtf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 std::string glyphOf(const VTermScreenCell& cell) {
     if (cell.chars[0] == static_cast<std::uint32_t>(-1)) return "";  // right half of a wide glyph
     if (cell.chars[0] == 0) return " ";
     std::string glyph;
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-        appendUtf8(glyph, cell.chars[i]);
+        platform::AppendUtf8(glyph, cell.chars[i]);
     }
     return glyph;
 }
