@@ -10,92 +10,12 @@
 #include <string>
 
 #include "tests/support/case_name.h"
+#include "tests/support/vterm_emulator.h"
 
 namespace platform {
 namespace {
 
-constexpr int kRows = 25, kCols = 80;
-
-class Emulator {
-  public:
-    Emulator() : vt_(vterm_new(kRows, kCols)) {
-        vterm_set_utf8(vt_, 1);
-        vterm_output_set_callback(vt_, &Emulator::onOutput, this);
-        screen_ = vterm_obtain_screen(vt_);
-        vterm_screen_set_callbacks(screen_, &kCallbacks, this);
-        vterm_screen_reset(screen_, 1);
-    }
-    ~Emulator() { vterm_free(vt_); }
-    Emulator(const Emulator&) = delete;
-    Emulator& operator=(const Emulator&) = delete;
-
-    void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
-
-    std::string text() const {
-        std::string all;
-        for (int row = 0; row < kRows; ++row) {
-            std::string line;
-            for (int col = 0; col < kCols; ++col) line += glyph(row + 1, col + 1);
-            line.erase(line.find_last_not_of(' ') + 1);
-            all += line + "\n";
-        }
-        all.erase(all.find_last_not_of('\n') + 1);
-        return all;
-    }
-    char glyph(int row, int col) const {
-        VTermScreenCell cell{};
-        vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
-        return cell.chars[0] == 0 ? ' ' : static_cast<char>(cell.chars[0]);
-    }
-    VTermPos cursor() const {
-        VTermPos pos{};
-        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-        return pos;
-    }
-    bool penIsPlain() const {
-        VTermState* state = vterm_obtain_state(vt_);
-        VTermValue bold{}, fg{}, bg{};
-        vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &bold);
-        vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &fg);
-        vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &bg);
-        return !bold.boolean && VTERM_COLOR_IS_DEFAULT_FG(&fg.color) &&
-               VTERM_COLOR_IS_DEFAULT_BG(&bg.color);
-    }
-    // What the terminal sends for a key now.
-    std::string keyBytes(VTermKey key) {
-        sent_.clear();
-        vterm_keyboard_key(vt_, key, VTERM_MOD_NONE);
-        return sent_;
-    }
-
-    bool cursorVisible = true;
-    int cursorShape = VTERM_PROP_CURSORSHAPE_BLOCK;
-
-  private:
-    static void onOutput(const char* bytes, size_t length, void* user) {
-        static_cast<Emulator*>(user)->sent_.append(bytes, length);
-    }
-    static int onProp(VTermProp prop, VTermValue* value, void* user) {
-        auto* self = static_cast<Emulator*>(user);
-        if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible = value->boolean;
-        if (prop == VTERM_PROP_CURSORSHAPE) self->cursorShape = value->number;
-        return 1;
-    }
-    static constexpr VTermScreenCallbacks kCallbacks = {
-        .damage = nullptr,
-        .moverect = nullptr,
-        .movecursor = nullptr,
-        .settermprop = &Emulator::onProp,
-        .bell = nullptr,
-        .resize = nullptr,
-        .sb_pushline = nullptr,
-        .sb_popline = nullptr,
-    };
-
-    VTerm* vt_;
-    VTermScreen* screen_;
-    std::string sent_;
-};
+using support::Emulator;
 
 // What a run does to the terminal after the enter sequence: a scroll region, colours, a hidden
 // cursor in another shape, and the cursor left at row 7, column 9.
@@ -159,8 +79,7 @@ TEST_P(Restore, LeaveUndoesWhatTheRunChangedAndKeepsTheCursor) {
         vt.feed(end.bytes);
 
         EXPECT_EQ(vt.text(), "TOP") << "the leave sequence showed something";
-        EXPECT_EQ(vt.cursor().row, 6);
-        EXPECT_EQ(vt.cursor().col, 8);
+        EXPECT_EQ(vt.cursor(), (Pos{7, 9}));
         EXPECT_TRUE(vt.cursorVisible);
         if (!caps.linuxConsole) {  // libvterm does not know the Linux console's own shapes
             EXPECT_EQ(vt.cursorShape, VTERM_PROP_CURSORSHAPE_BLOCK);
@@ -196,8 +115,7 @@ TEST(RestoreNormalEnd, LeavesTheCursorWhereTheProgramEnded) {
         close(fds[0]);
         Emulator vt;
         vt.feed(EnterSequence(Capabilities{}) + kDrawing + sent);
-        EXPECT_EQ(vt.cursor().row, at.row - 1);
-        EXPECT_EQ(vt.cursor().col, at.col - 1);
+        EXPECT_EQ(vt.cursor(), (Pos{at.row, at.col}));
         EXPECT_TRUE(vt.cursorVisible);
         EXPECT_TRUE(vt.penIsPlain());
     }

@@ -16,113 +16,14 @@
 #include "terminal/palette.h"
 #include "terminal/sequences.h"
 #include "tests/support/case_name.h"
+#include "tests/support/vterm_emulator.h"
 
 namespace platform {
 namespace {
 
 constexpr std::uint8_t kBlue = 0x17;  // light grey on blue
 
-// ---- An emulated terminal fed with the renderer's bytes ----
-
-class Emulator {
-  public:
-    Emulator(int rows, int cols) : vt_(vterm_new(rows, cols)) {
-        vterm_set_utf8(vt_, 1);
-        screen_ = vterm_obtain_screen(vt_);
-        vterm_screen_set_callbacks(screen_, &kCallbacks, this);
-        vterm_screen_reset(screen_, 1);
-    }
-    ~Emulator() { vterm_free(vt_); }
-    Emulator(const Emulator&) = delete;
-    Emulator& operator=(const Emulator&) = delete;
-
-    // Without background colour erase, as GNU screen by default, the cells that erasing,
-    // inserting and scrolling bring in take the default colours; libvterm itself would fill
-    // them with the pen's background, so each such sequence is fed with the background reset.
-    void feed(const std::string& bytes) {
-        if (backgroundErase) {
-            write(bytes);
-            return;
-        }
-        for (std::size_t at = 0; at < bytes.size();) {
-            const std::size_t end = SequenceEnd(bytes, at);
-            const std::string piece = bytes.substr(at, end - at);
-            if (Erases(piece)) {
-                const std::string background = PenBackground();
-                write("\x1b[49m" + piece + background);
-            } else {
-                write(piece);
-            }
-            at = end;
-        }
-    }
-    bool backgroundErase = true;
-    void resize(int rows, int cols) { vterm_set_size(vt_, rows, cols); }
-    int rows() const { return size().first; }
-    int cols() const { return size().second; }
-    VTermScreenCell cell(int row, int col) const {
-        VTermScreenCell cell;
-        vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
-        return cell;
-    }
-    Pos cursor() const {
-        VTermPos pos;
-        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
-        return {pos.row + 1, pos.col + 1};
-    }
-
-    bool cursorVisible = true;
-    int cursorShape = VTERM_PROP_CURSORSHAPE_BLOCK;
-    bool cursorBlink = false;
-    int bells = 0;
-
-  private:
-    void write(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
-    // The end of the sequence or character that starts at `at`.
-    static std::size_t SequenceEnd(const std::string& bytes, std::size_t at) {
-        if (bytes[at] != '\x1b' || at + 1 >= bytes.size()) return at + 1;
-        if (bytes[at + 1] != '[') return at + 2;
-        std::size_t end = at + 2;
-        while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
-        return std::min(end + 1, bytes.size());
-    }
-    static bool Erases(const std::string& piece) {
-        if (piece == "\n" || piece == "\x1bM") return true;
-        return piece.size() > 2 && piece[1] == '[' &&
-               std::string_view("KJX@PSTLM").find(piece.back()) != std::string_view::npos;
-    }
-    // The SGR that sets the pen's background again.
-    std::string PenBackground() const {
-        VTermValue value;
-        vterm_state_get_penattr(vterm_obtain_state(vt_), VTERM_ATTR_BACKGROUND, &value);
-        const VTermColor& c = value.color;
-        if (VTERM_COLOR_IS_DEFAULT_BG(&c)) return "\x1b[49m";
-        if (VTERM_COLOR_IS_INDEXED(&c)) return "\x1b[48;5;" + std::to_string(c.indexed.idx) + "m";
-        return "\x1b[48;2;" + std::to_string(c.rgb.red) + ";" + std::to_string(c.rgb.green) + ";" +
-               std::to_string(c.rgb.blue) + "m";
-    }
-    std::pair<int, int> size() const {
-        int rows = 0, cols = 0;
-        vterm_get_size(vt_, &rows, &cols);
-        return {rows, cols};
-    }
-    static int SetProp(VTermProp prop, VTermValue* value, void* user) {
-        auto* self = static_cast<Emulator*>(user);
-        if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible = value->boolean;
-        if (prop == VTERM_PROP_CURSORSHAPE) self->cursorShape = value->number;
-        if (prop == VTERM_PROP_CURSORBLINK) self->cursorBlink = value->boolean;
-        return 1;
-    }
-    static int Bell(void* user) {
-        ++static_cast<Emulator*>(user)->bells;
-        return 1;
-    }
-    static constexpr VTermScreenCallbacks kCallbacks = {nullptr, nullptr, nullptr, &SetProp,
-                                                        &Bell,   nullptr, nullptr, nullptr};
-
-    VTerm* vt_;
-    VTermScreen* screen_;
-};
+using support::Emulator;
 
 // ---- Frames ----
 
