@@ -11,6 +11,7 @@
 #include "console/channel.h"
 #include "console/failure.h"
 #include "console/messages.h"
+#include "tests/windows/scratch_directory.h"
 
 namespace console {
 namespace {
@@ -19,23 +20,8 @@ namespace fs = std::filesystem;
 
 constexpr char kName[] = "JUNK.FIL";
 
-class WindowsChannelErrors : public ::testing::Test {
+class WindowsChannelErrors : public support::ScratchDirectoryTest {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("fakecmd-channel-" + std::to_string(GetCurrentProcessId()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        before_ = fs::current_path();
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(before_);
-        SetFileAttributesW((dir_ / kName).c_str(), FILE_ATTRIBUTE_NORMAL);
-        fs::remove_all(dir_);
-    }
-
     // The run-time error that opening and closing channel 1 on JUNK.FIL raises, or 0.
     static int FailureOfAStep() {
         ChannelTable channels;
@@ -47,8 +33,6 @@ class WindowsChannelErrors : public ::testing::Test {
         }
         return 0;
     }
-
-    fs::path dir_, before_;
 };
 
 TEST_F(WindowsChannelErrors, AreTheLinuxOnes) {

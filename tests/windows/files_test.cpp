@@ -12,6 +12,8 @@
 #include <iterator>
 #include <string>
 
+#include "tests/windows/scratch_directory.h"
+
 namespace platform {
 namespace {
 
@@ -19,25 +21,8 @@ namespace fs = std::filesystem;
 
 constexpr char kName[] = "JUNK.FIL";
 
-// Each test in a fresh directory of its own, made the current one: the calls take the name in
-// the current directory, as the channel gives it.
-class WindowsFiles : public ::testing::Test {
+class WindowsFiles : public support::ScratchDirectoryTest {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("fakecmd-files-" + std::to_string(GetCurrentProcessId()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        before_ = fs::current_path();
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(before_);
-        SetFileAttributesW((dir_ / kName).c_str(), FILE_ATTRIBUTE_NORMAL);
-        fs::remove_all(dir_);
-    }
-
     static void Write(const fs::path& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
     }
@@ -45,8 +30,6 @@ class WindowsFiles : public ::testing::Test {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-
-    fs::path dir_, before_;
 };
 
 TEST_F(WindowsFiles, OpensWhatAFormatStepLeavesAndCutsIt) {
