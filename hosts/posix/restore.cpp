@@ -54,8 +54,8 @@ struct Sequences {
 Sequences* sequences = nullptr;
 
 std::atomic<bool> leaving = false;
-// Set once the normal end has put the terminal back: the exit that follows destroys the
-// sequences, and a signal then has nothing left to put back.
+// Set once the normal end has put the terminal back: a signal that comes while the exit runs
+// then has nothing left to put back.
 std::atomic<bool> putBack = false;
 static_assert(std::atomic<bool>::is_always_lock_free, "read by signal handlers");
 
