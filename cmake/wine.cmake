@@ -3,7 +3,8 @@
 # environment every run under Wine takes, and CMAKE_CROSSCOMPILING_EMULATOR.
 find_program(FAKECMD_WINE wine)
 find_program(FAKECMD_WINEBOOT wineboot)
-if(NOT FAKECMD_WINE OR NOT FAKECMD_WINEBOOT)
+find_program(FAKECMD_WINESERVER wineserver)
+if(NOT FAKECMD_WINE OR NOT FAKECMD_WINEBOOT OR NOT FAKECMD_WINESERVER)
   message(FATAL_ERROR "The Windows tests and benchmarks run under Wine, which was not found.\n"
                       "Install it: apt-get install wine wine64\n"
                       "(or run scripts/test.sh, which installs what the tests need)")
