@@ -247,11 +247,14 @@ std::string_view nameOf(std::string_view entry) {
     return entry.substr(0, entry.find('='));
 }
 
+// The program's terminal is the harness's own, not the one the tests were started in: nothing
+// of that one (its size, its colours, a tmux or GNU screen around it) reaches the program.
 std::vector<std::string> childEnvironment(const std::vector<std::string>& extra) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-    for (std::string_view entry : {"COLORTERM", "COLUMNS", "LINES", "TERM=xterm-256color",
-                                   "LANG=C.UTF-8", "LC_ALL=C.UTF-8"}) {
+    for (std::string_view entry :
+         {"COLORTERM", "COLUMNS", "LINES", "TMUX", "TMUX_PANE", "STY", "WINDOW", "TERMCAP",
+          "TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8"}) {
         setEntry(env, entry);
     }
     for (const auto& entry : extra) setEntry(env, entry);
