@@ -33,6 +33,14 @@ CHAR_INFO CellInfo(const platform::Cell& cell) {
     return info;
 }
 
+// The window rectangle that the setter takes counts one past its end, unlike the one the getter
+// gives.
+void SetBufferInfo(HANDLE buffer, CONSOLE_SCREEN_BUFFER_INFOEX info) {
+    ++info.srWindow.Right;
+    ++info.srWindow.Bottom;
+    SetConsoleScreenBufferInfoEx(buffer, &info);
+}
+
 bool SameInfo(const CHAR_INFO& a, const CHAR_INFO& b) {
     return a.Char.UnicodeChar == b.Char.UnicodeChar && a.Attributes == b.Attributes;
 }
@@ -74,10 +82,7 @@ void ConsoleScreen::setSizeAndColours() {
     if (!GetConsoleScreenBufferInfoEx(own_, &info)) return;
     for (int i = 0; i < 16; ++i)
         info.ColorTable[i] = ColourRef(platform::kVgaRgb[static_cast<std::size_t>(i)]);
-    // The window rectangle that the call takes counts one past its end, unlike the one it gives.
-    ++info.srWindow.Right;
-    ++info.srWindow.Bottom;
-    SetConsoleScreenBufferInfoEx(own_, &info);
+    SetBufferInfo(own_, info);
 }
 
 void ConsoleScreen::show(const platform::Frame& frame) {
@@ -140,12 +145,7 @@ void ConsoleScreen::invalidate() {
 void ConsoleScreen::putBack() {
     if (!available() || InterlockedExchange(&putBack_, 1) != 0) return;
     SetConsoleActiveScreenBuffer(original_);
-    if (haveOriginalInfo_) {
-        CONSOLE_SCREEN_BUFFER_INFOEX info = originalInfo_;
-        ++info.srWindow.Right;
-        ++info.srWindow.Bottom;
-        SetConsoleScreenBufferInfoEx(original_, &info);
-    }
+    if (haveOriginalInfo_) SetBufferInfo(original_, originalInfo_);
 }
 
 }  // namespace windows
