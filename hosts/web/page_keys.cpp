@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "terminal/glyphs.h"
+#include "terminal/input/key_tables.h"
 
 namespace web {
 namespace {
@@ -13,6 +14,8 @@ using platform::Ctrl;
 using platform::Key;
 using platform::KeyName;
 using platform::Shift;
+// Alt on a key as in the terminal program: Ctrl+Alt+C stands for Ctrl+Break.
+using platform::decoding::WithAlt;
 
 template <class Value>
 struct Entry {
@@ -71,13 +74,6 @@ std::optional<Value> Find(const std::array<Entry<Value>, N>& table, std::string_
 
 std::uint8_t Only(std::uint8_t mods, std::uint8_t kept) {
     return static_cast<std::uint8_t>(mods & kept);
-}
-
-// Alt on a character key. Ctrl+Alt+C stands for Ctrl+Break, as in the terminal program.
-Key WithAlt(Key key) {
-    if (key.name == KeyName::Char && key.ch == 3 && !key.glyph) return Key::named(KeyName::Break);
-    key.mods |= Alt;
-    return key;
 }
 
 // Enter, Tab, Backspace and Esc: the PC's control characters, or its own keys with Ctrl or Shift.
