@@ -33,12 +33,17 @@ CHAR_INFO CellInfo(const platform::Cell& cell) {
     return info;
 }
 
-// The window rectangle that the setter takes counts one past its end, unlike the one the getter
-// gives.
+// Windows' console takes the window rectangle of the setter as counting one past its end, unlike
+// the one its getter gives: the rectangle as it was got would shrink the window by a row and a
+// column. Wine's console takes it as the getter gives it and refuses the larger one (error 87,
+// the window would not fit the buffer), so a refusal is tried again with the rectangle as it
+// was got. Where the console refuses both, it keeps its own colours and window.
 void SetBufferInfo(HANDLE buffer, CONSOLE_SCREEN_BUFFER_INFOEX info) {
-    ++info.srWindow.Right;
-    ++info.srWindow.Bottom;
-    SetConsoleScreenBufferInfoEx(buffer, &info);
+    CONSOLE_SCREEN_BUFFER_INFOEX pastTheEnd = info;
+    ++pastTheEnd.srWindow.Right;
+    ++pastTheEnd.srWindow.Bottom;
+    if (!SetConsoleScreenBufferInfoEx(buffer, &pastTheEnd))
+        SetConsoleScreenBufferInfoEx(buffer, &info);
 }
 
 bool SameInfo(const CHAR_INFO& a, const CHAR_INFO& b) {
