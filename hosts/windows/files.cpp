@@ -187,11 +187,19 @@ OpenResult OpenForWriting(const char* path) {
     return OpenChecked(Wide(path));
 }
 
+// A name that is taken but opens to nothing is a link to nowhere (Wine's view of a dangling
+// Unix symbolic link): refused as a link, never created through.
 int CreateExclusive(const char* path) {
-    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+    const std::wstring wide = Wide(path);
+    HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return LastErrno();
-    return ResultOf(CloseHandle(handle));
+    if (handle != INVALID_HANDLE_VALUE) return ResultOf(CloseHandle(handle));
+    const int error = LastErrno();
+    if (error != EEXIST) return error;
+    HANDLE there = OpenItself(wide, FILE_READ_ATTRIBUTES);
+    if (there == INVALID_HANDLE_VALUE) return LastErrno() == ENOENT ? ELOOP : EEXIST;
+    CloseHandle(there);
+    return EEXIST;
 }
 
 int CutAtCurrentPosition(int fd) {

@@ -80,6 +80,7 @@ TEST_P(WindowsFormatRefuses, AtTheFirstStepAndTouchesNothing) {
         EXPECT_EQ(s->row(7), "Head: 1   Cylinder: 1");
     }
     EXPECT_EQ(Contents(victim), kLineEnd);
+    EXPECT_FALSE(fs::exists(root / "nowhere"));
     EXPECT_EQ(fs::is_symlink(junk), link);
     if (!link && fs::is_regular_file(junk)) {
         EXPECT_EQ(Contents(junk), before);
@@ -96,6 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{"HardLink",
                               [](const fs::path& work, const fs::path& victim) {
                                   fs::create_hard_link(victim, work / "JUNK.FIL");
+                              }},
+                      Refused{"LinkToNothing",
+                              [](const fs::path& work, const fs::path& victim) {
+                                  fs::create_symlink(victim.parent_path() / "nowhere",
+                                                     work / "JUNK.FIL");
                               }},
                       Refused{"LinkToADirectory",
                               [](const fs::path& work, const fs::path&) {
