@@ -38,6 +38,8 @@ constexpr CharacterKeyOfVirtualKey kCharacterKeys[] = {
     {VK_RETURN, 13},
 };
 
+constexpr char16_t kCtrlC = 3;
+
 // F1 to F10 have scan codes 0x3B to 0x44, F11 and F12 0x57 and 0x58.
 constexpr std::uint16_t kF1Scan = 0x3B;
 constexpr std::uint16_t kF11Scan = 0x57;
@@ -87,11 +89,23 @@ std::optional<Key> CharacterKey(char16_t c, std::uint8_t mods) {
     return std::nullopt;
 }
 
+// The break: Ctrl+Break itself where a console passes it on as a key (Wine's window does; on
+// Windows it is the control handler's, and a second one in a row is the same break), and
+// Ctrl+Alt+C, which stands for it as in the terminal program, where the layout gives it no
+// character of its own.
+bool IsBreak(const KeyEvent& event, std::uint8_t mods) {
+    if (event.virtualKey == VK_CANCEL) return true;
+    const auto ctrlAlt = static_cast<std::uint8_t>(platform::Ctrl | platform::Alt);
+    return event.virtualKey == 'C' && (mods & ctrlAlt) == ctrlAlt &&
+           (event.character == 0 || event.character == kCtrlC);
+}
+
 }  // namespace
 
 std::optional<Key> PcKeyOf(const KeyEvent& event) {
-    if (!event.down || event.virtualKey == VK_CANCEL) return std::nullopt;
+    if (!event.down) return std::nullopt;
     const std::uint8_t mods = ModifiersOf(event.controlState);
+    if (IsBreak(event, mods)) return Key::named(KeyName::Break);
     const auto ctrlAlt = static_cast<std::uint8_t>(mods & (platform::Ctrl | platform::Alt));
     if (int number = FunctionNumber(event)) return Key::function(number, mods);
     // Shift alone on a grey key is dropped, as on the PC.

@@ -18,8 +18,8 @@ struct KeyEvent {
     std::uint32_t controlState = 0;
 };
 
-// The PC key of a key press; nothing for a release, a modifier alone, Ctrl+Break (the console's
-// control handler delivers it) or a character the PC character set lacks.
+// The PC key of a key press; nothing for a release, a modifier alone or a character the PC
+// character set lacks. Ctrl+Break and Ctrl+Alt+C are the break key.
 std::optional<platform::Key> PcKeyOf(const KeyEvent& event);
 
 }  // namespace windows
