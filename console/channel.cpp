@@ -223,23 +223,23 @@ ChannelTable& ProgramChannels() {
 
 }  // namespace
 
-[[gnu::noinline]] void OpenForOutput(const Text& name, int channel) {
-    NoteCallSite(__builtin_return_address(0));
+void OpenForOutput(const Text& name, int channel, CallSite site) {
+    NoteCallSite(Service::OpenForOutput, site);
     ProgramChannels().open(name, channel);
 }
 
-[[gnu::noinline]] void PrintToChannel(int channel, const Text& text) {
-    NoteCallSite(__builtin_return_address(0));
+void PrintToChannel(int channel, const Text& text, CallSite site) {
+    NoteCallSite(Service::PrintToChannel, site);
     ProgramChannels().print(channel, text);
 }
 
-[[gnu::noinline]] void CloseChannel(int channel) {
-    NoteCallSite(__builtin_return_address(0));
+void CloseChannel(int channel, CallSite site) {
+    NoteCallSite(Service::CloseChannel, site);
     ProgramChannels().close(channel);
 }
 
-[[gnu::noinline]] void CloseAllChannels() {
-    NoteCallSite(__builtin_return_address(0));
+void CloseAllChannels(CallSite site) {
+    NoteCallSite(Service::CloseAllChannels, site);
     ProgramChannels().closeAll();
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "console/call_site.h"
 #include "console/text.h"
 
 namespace console {
@@ -49,10 +50,10 @@ class ChannelTable {
 };
 
 // The services, on the program's channels. Each notes its call site first.
-void OpenForOutput(const Text& name, int channel);
-void PrintToChannel(int channel, const Text& text);
-void CloseChannel(int channel);
-void CloseAllChannels();  // for the program's exit
+void OpenForOutput(const Text& name, int channel, CallSite site = CallSite::here());
+void PrintToChannel(int channel, const Text& text, CallSite site = CallSite::here());
+void CloseChannel(int channel, CallSite site = CallSite::here());
+void CloseAllChannels(CallSite site = CallSite::here());  // for the program's exit
 bool ChannelOpen(int channel);
 
 }  // namespace console

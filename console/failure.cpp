@@ -5,7 +5,7 @@ namespace {
 
 struct ErrorState {
     bool trap = false;
-    const void* callSite = nullptr;
+    NotedCall call;
 };
 
 ErrorState& State() {
@@ -30,11 +30,11 @@ bool ErrorTrap::isSet() {
     return State().trap;
 }
 
-void NoteCallSite(const void* returnAddress) {
-    State().callSite = returnAddress;
+void NoteCallSite(Service service, CallSite site) {
+    State().call = {service, site};
 }
-const void* LastCallSite() {
-    return State().callSite;
+NotedCall LastCallSite() {
+    return State().call;
 }
 
 }  // namespace console

@@ -3,6 +3,8 @@
 // console/messages.h.
 #pragma once
 
+#include "console/call_site.h"
+
 namespace console {
 
 // Thrown by RuntimeError: unwinds to the program's top, which reports it and ends the run.
@@ -31,9 +33,12 @@ class ErrorTrap {
 };
 
 // Each service that the fake prompt calls notes where it was called from, as the first thing it
-// does, so that a failure report can name the call. Pass __builtin_return_address(0) from a
-// function that is not inlined.
-void NoteCallSite(const void* returnAddress);
-const void* LastCallSite();
+// does, so that a failure report can name the call.
+struct NotedCall {
+    Service service = Service::None;
+    CallSite site;
+};
+void NoteCallSite(Service service, CallSite site);
+NotedCall LastCallSite();
 
 }  // namespace console

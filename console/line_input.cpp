@@ -390,8 +390,8 @@ std::optional<Text> TakeValueTrapped(Console& console, const Text& line) {
 
 }  // namespace
 
-[[gnu::noinline]] void InputLine(const Text& prompt, Text& target) {
-    NoteCallSite(__builtin_return_address(0));
+void InputLine(const Text& prompt, Text& target, CallSite site) {
+    NoteCallSite(Service::InputLine, site);
     Console& console = TheConsole();
     for (;;) {
         WritePrompt(console, prompt);

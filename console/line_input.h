@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "console/call_site.h"
 #include "console/text.h"
 
 namespace console {
@@ -15,7 +16,7 @@ inline constexpr std::size_t kMaxLineLength = 255;
 // Reads a line with the editor, after writing `prompt`, and stores its one value in `target`.
 // A line that does not hold exactly one value is answered with "Redo from start" and read again.
 // Does not return on a user break or at the end of a redirected input.
-void InputLine(const Text& prompt, Text& target);
+void InputLine(const Text& prompt, Text& target, CallSite site = CallSite::here());
 
 // The value of a typed line: leading blanks skipped, then either a quoted string or everything
 // up to a comma with trailing blanks dropped. std::nullopt when the line does not hold exactly

@@ -126,11 +126,10 @@ void WriteUnshownReport(Host& host, int number) {
 
 }  // namespace
 
-std::string ReportAddress(const void* callSite) {
+std::string ReportAddress(const NotedCall& call) {
     auto base = reinterpret_cast<std::uintptr_t>(&__executable_start);
-    auto site = reinterpret_cast<std::uintptr_t>(callSite);
     unsigned segment = static_cast<unsigned>((base >> 12) & 0xFFFF);
-    unsigned offset = static_cast<unsigned>((site - base) & 0xFFFF);
+    unsigned offset = CallOffset(call.service, call.site);
     char text[16];
     std::snprintf(text, sizeof text, "%04X:%04X", segment, offset);
     return text;

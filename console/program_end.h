@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "console/failure.h"
+
 namespace console {
 
 enum class EndCause { None, Error, Break };
@@ -14,8 +16,8 @@ struct ProgramEnd {
 };
 
 // The address part of a report, "SSSS:OOOO": the segment from where the program was loaded,
-// the offset of the call site within it.
-std::string ReportAddress(const void* callSite);
+// the offset of the failing call.
+std::string ReportAddress(const NotedCall& call);
 
 // Writes "*Break*" after the typed text and ends the program.
 [[noreturn]] void UserBreak();

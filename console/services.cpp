@@ -8,34 +8,34 @@
 
 namespace console {
 
-[[gnu::noinline]] void SetColor(std::optional<int> fg, std::optional<int> bg,
-                                std::optional<int> border) {
-    NoteCallSite(__builtin_return_address(0));
+void SetColor(std::optional<int> fg, std::optional<int> bg, std::optional<int> border,
+              CallSite site) {
+    NoteCallSite(Service::SetColor, site);
     TheConsole().screen.setColor(fg, bg, border);
 }
 
-[[gnu::noinline]] void ClearScreen() {
-    NoteCallSite(__builtin_return_address(0));
+void ClearScreen(CallSite site) {
+    NoteCallSite(Service::ClearScreen, site);
     TheConsole().screen.clearScreen();
 }
 
-[[gnu::noinline]] void PrintString(const Text& text, PrintEnd end) {
-    NoteCallSite(__builtin_return_address(0));
+void PrintString(const Text& text, PrintEnd end, CallSite site) {
+    NoteCallSite(Service::PrintString, site);
     TheConsole().print(text.view(), end);
 }
 
-[[gnu::noinline]] void PrintSingle(float value, PrintEnd end) {
-    NoteCallSite(__builtin_return_address(0));
+void PrintSingle(float value, PrintEnd end, CallSite site) {
+    NoteCallSite(Service::PrintSingle, site);
     TheConsole().print(NumberItem(value), end);
 }
 
-[[gnu::noinline]] void Locate(int row, int col) {
-    NoteCallSite(__builtin_return_address(0));
+void Locate(int row, int col, CallSite site) {
+    NoteCallSite(Service::Locate, site);
     TheConsole().screen.locate(row, col);
 }
 
-[[gnu::noinline]] int CursorRow() {
-    NoteCallSite(__builtin_return_address(0));
+int CursorRow(CallSite site) {
+    NoteCallSite(Service::CursorRow, site);
     return TheConsole().screen.cursorRow();
 }
 

@@ -5,8 +5,8 @@
 
 namespace console {
 
-[[gnu::noinline]] Text LeftPart(const Text& text, int count) {
-    NoteCallSite(__builtin_return_address(0));
+Text LeftPart(const Text& text, int count, CallSite site) {
+    NoteCallSite(Service::LeftPart, site);
     if (count < 0) RuntimeError(kIllegalFunctionCall);
     Text part;
     for (std::size_t i = 0; i < text.size() && i < static_cast<std::size_t>(count); ++i)
@@ -14,8 +14,8 @@ namespace console {
     return part;
 }
 
-[[gnu::noinline]] Text UpperCase(const Text& text) {
-    NoteCallSite(__builtin_return_address(0));
+Text UpperCase(const Text& text, CallSite site) {
+    NoteCallSite(Service::UpperCase, site);
     Text folded;
     for (std::size_t i = 0; i < text.size(); ++i) {
         std::uint8_t c = text[i];

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/call_site.h"
+
 namespace console {
 
 class Text {
@@ -31,9 +33,9 @@ class Text {
 
 // The first `count` characters of `text` (all of it when shorter); a negative count is run-time
 // error "Illegal function call".
-Text LeftPart(const Text& text, int count);
+Text LeftPart(const Text& text, int count, CallSite site = CallSite::here());
 // `text` with a to z folded to A to Z; every other code unchanged.
-Text UpperCase(const Text& text);
+Text UpperCase(const Text& text, CallSite site = CallSite::here());
 // Same length and the same code at every place.
 bool StringEquals(const Text& a, const Text& b);
 // Gives back the storage of a string variable and leaves it empty.

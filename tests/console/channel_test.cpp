@@ -442,16 +442,20 @@ TEST_F(ChannelTest, FormatStepsLeaveOneLineEndOrNothing) {
 }
 
 TEST_F(ChannelTest, ServicesNoteTheirCallSiteEvenWhenTheyFail) {
-    const std::function<void()> calls[] = {
-        [] { OpenForOutput(""sv, 1); },
-        [] { PrintToChannel(1, ""sv); },
-        [] { CloseChannel(1); },
-        [] { CloseAllChannels(); },
+    const struct {
+        std::function<void()> call;
+        Service service;
+    } calls[] = {
+        {[] { OpenForOutput(""sv, 1); }, Service::OpenForOutput},
+        {[] { PrintToChannel(1, ""sv); }, Service::PrintToChannel},
+        {[] { CloseChannel(1); }, Service::CloseChannel},
+        {[] { CloseAllChannels(); }, Service::CloseAllChannels},
     };
-    for (const auto& call : calls) {
-        NoteCallSite(nullptr);
+    for (const auto& [call, service] : calls) {
+        NoteCallSite(Service::None, {});
         FailureOf(call);
-        EXPECT_NE(LastCallSite(), nullptr);
+        EXPECT_EQ(LastCallSite().service, service);
+        EXPECT_GT(LastCallSite().site.line, 0);
     }
 }
 
