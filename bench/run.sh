@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds fakecmd's benchmarks (Release, the fake format at full speed) in build/bench and runs
-# them all, printing their tables. Extra arguments go to cmake at configure time.
+# them all, printing their tables; with --build-only it only builds them. Other arguments go to
+# cmake at configure time.
 # Installs Google Benchmark (libbenchmark-dev) and pkg-config when they are missing; ncurses, the
 # yardstick, comes with the README's set-up line.
 set -euo pipefail
@@ -9,8 +10,16 @@ cd "$(dirname "$0")/.."
 source scripts/install-packages.sh
 install_packages libbenchmark-dev pkg-config libncurses-dev
 
+build_only=false
+if [ "${1:-}" = --build-only ]; then
+    build_only=true
+    shift
+fi
 cmake --preset bench "$@" >/dev/null
 cmake --build --preset bench
+cmake --preset windows-bench >/dev/null
+cmake --build --preset windows-bench
+! $build_only || exit 0
 
 bin=build/bench/bench
 section() { printf '\n==== %s ====\n' "$1"; }
@@ -30,6 +39,4 @@ section "6. Scale"
 section "7. The terminal around the work: a whole FORMAT, redirected runs, a 10 MB line"
 "$bin/terminal_cost"
 section "8. The Windows edition under Wine: size of fakecmd.exe, start-up"
-cmake --preset windows-bench >/dev/null
-cmake --build --preset windows-bench
 sh build/windows-bench/windows_startup.sh
