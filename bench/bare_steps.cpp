@@ -20,6 +20,15 @@ void Wait() {
     while (pass <= kWaitPasses) pass = pass + 1;
 }
 
+// The read of a file that holds two bytes, to see that they are a line end.
+void ReadBack(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    Check(fd >= 0, "open for reading");
+    char held[3];
+    Check(::pread(fd, held, sizeof held, 0) == 2 && held[0] == '\r' && held[1] == '\n', "pread");
+    Check(::close(fd) == 0, "close");
+}
+
 }  // namespace
 
 void SameCallsStep(bool writing) {
@@ -36,6 +45,8 @@ void SameCallsStep(bool writing) {
     Check(::statx(AT_FDCWD, ".", 0, STATX_MNT_ID, &mount) == 0, "statx");
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", pinned);
+    Check(::access(self, F_OK) == 0, "access");
+    if (file.st_size == 2) ReadBack(self);
     const int fd = ::open(self, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     Check(fd >= 0, "open");
     struct stat opened;

@@ -64,7 +64,7 @@ double SelfCpu() {
 double BareFormatCpu(const fs::path& directory, void (*step)(bool), bool terminal = false) {
     const fs::path previous = fs::current_path();
     fs::current_path(directory);
-    std::ofstream("JUNK.FIL").put('\n');
+    std::ofstream("JUNK.FIL").flush();  // empty, as a format leaves it
     int master = -1, slave = -1;
     if (terminal && ::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
         throw std::runtime_error("openpty failed");
