@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bench/replay.h"
-#include "terminal/glyphs.h"
+#include "pc/glyphs.h"
 
 namespace bench {
 namespace {
@@ -27,16 +27,16 @@ bool IsBlankCode(std::uint8_t ch) {
 }
 
 // Which glyphs (by PC code) the frame shows somewhere.
-std::array<bool, 256> GlyphsOf(const platform::Frame& frame) {
+std::array<bool, 256> GlyphsOf(const pc::Frame& frame) {
     std::array<bool, 256> shown{};
-    for (const platform::Cell& cell : frame.cells)
+    for (const pc::Cell& cell : frame.cells)
         if (!IsBlankCode(cell.ch)) shown[cell.ch] = true;
     return shown;
 }
 
 std::size_t GlyphBytes(std::uint8_t ch) {
     std::string bytes;
-    platform::AppendGlyph(bytes, ch, true);
+    pc::AppendGlyph(bytes, ch, true);
     return bytes.size();
 }
 
@@ -46,9 +46,9 @@ std::vector<std::size_t> LowerBound(const std::vector<ShownFrame>& frames) {
     std::vector<std::size_t> bound;
     std::optional<std::array<bool, 256>> before;
     std::optional<bool> visible;
-    std::optional<platform::CursorShape> shape;
+    std::optional<pc::CursorShape> shape;
     for (const ShownFrame& shown : frames) {
-        const platform::Frame& frame = shown.frame;
+        const pc::Frame& frame = shown.frame;
         const std::array<bool, 256> now = GlyphsOf(frame);
         std::size_t bytes = frame.bells > 0 ? 1 : 0;
         if (before)

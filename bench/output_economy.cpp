@@ -127,10 +127,10 @@ int main(int argc, char** argv) {
     std::printf("fakecmd's renderer alone (without set-up): %zu bytes\n", rendererBytes);
     const struct {
         const char* name;
-        platform::ColourTier tier;
-    } tiers[] = {{"16 colours", platform::ColourTier::Standard16},
-                 {"256-colour cube", platform::ColourTier::Cube256},
-                 {"24-bit", platform::ColourTier::Direct24}};
+        terminal::ColourTier tier;
+    } tiers[] = {{"16 colours", terminal::ColourTier::Standard16},
+                 {"256-colour cube", terminal::ColourTier::Cube256},
+                 {"24-bit", terminal::ColourTier::Direct24}};
     for (const auto& t : tiers) {
         const bench::ReplayCount count = bench::ReplayWithRenderer(frames, {.colours = t.tier});
         std::printf("fakecmd colour tier %-16s %8zu bytes (with set-up)\n", t.name, Total(count));

@@ -22,7 +22,7 @@ enum Kind { Unchanged, FewCells, OneRow, SeveralRows, Scrolled, WholeScreen, kKi
 constexpr const char* kKindNames[kKinds] = {"unchanged",    "1-3 cells", "a row",
                                             "several rows", "a scroll",  "whole screen"};
 
-Kind KindOf(const platform::Frame& before, const platform::Frame& now) {
+Kind KindOf(const pc::Frame& before, const pc::Frame& now) {
     if (!now.scrolls.empty()) return Scrolled;
     int cells = 0;
     int firstRow = 0, lastRow = 0;
@@ -46,10 +46,10 @@ struct Sum {
 };
 
 // The seconds one render of `frame` takes from the renderer state `from`, on `kCopies` copies.
-double TimeRender(const platform::Renderer& from, const platform::Frame& frame, bool invalidate) {
-    std::vector<platform::Renderer> copies(kCopies, from);
+double TimeRender(const terminal::render::Renderer& from, const pc::Frame& frame, bool invalidate) {
+    std::vector<terminal::render::Renderer> copies(kCopies, from);
     if (invalidate)
-        for (platform::Renderer& r : copies) r.invalidate();
+        for (terminal::render::Renderer& r : copies) r.invalidate();
     std::vector<std::string> outs(kCopies);
     for (std::string& out : outs) out.reserve(1 << 16);
     const Clock::time_point start = Clock::now();
@@ -62,12 +62,12 @@ double TimeRender(const platform::Renderer& from, const platform::Frame& frame, 
 
 int main() {
     const std::vector<bench::ShownFrame> frames = bench::RecordSession(bench::StandardSession());
-    platform::Renderer renderer({});
+    terminal::render::Renderer renderer({});
     renderer.setTerminalSize(25, 80);
     Sum sums[kKinds];
     std::string out;
     for (std::size_t i = 0; i < frames.size(); ++i) {
-        const platform::Frame& frame = frames[i].frame;
+        const pc::Frame& frame = frames[i].frame;
         if (i > 0) {
             Sum& s = sums[KindOf(frames[i - 1].frame, frame)];
             ++s.frames;
@@ -80,7 +80,7 @@ int main() {
         out.clear();
         renderer.render(frame, out);
         // The same frame again, as the terminal now shows it (the host has cleared the hints).
-        platform::Frame again = frame;
+        pc::Frame again = frame;
         again.scrolls.clear();
         again.bells = 0;
         ++sums[Unchanged].frames;

@@ -22,7 +22,7 @@ struct ReplayCount {
 
 // fakecmd's renderer on an 80 x 25 terminal, by default with 16 colours and UTF-8.
 ReplayCount ReplayWithRenderer(const std::vector<ShownFrame>& frames,
-                               platform::RendererOptions options = {});
+                               terminal::render::RendererOptions options = {});
 
 // ncurses (TERM=xterm-256color, 16 colours in colour pairs, A_BLINK, the PC glyphs as wide
 // characters, one doupdate per screen; the cursor placed on screens that show it and left

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "bench/replay.h"
-#include "terminal/glyphs.h"
+#include "pc/glyphs.h"
 
 namespace bench {
 namespace {
@@ -41,8 +41,8 @@ void InitPairs() {
         throw std::runtime_error("assume_default_colors failed");
 }
 
-void PutCell(int row, int col, const platform::Cell& cell) {
-    wchar_t text[2] = {static_cast<wchar_t>(platform::GlyphOf(cell.ch)), L'\0'};
+void PutCell(int row, int col, const pc::Cell& cell) {
+    wchar_t text[2] = {static_cast<wchar_t>(pc::GlyphOf(cell.ch)), L'\0'};
     attr_t attrs = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
     cchar_t wide;
     setcchar(&wide, text, attrs, PairOf(cell.attr), nullptr);
@@ -56,12 +56,12 @@ std::FILE* extraOut = nullptr;
 
 // The cursor shape as fakecmd sets it (blinking underline 3, blinking block 1), through the
 // terminal's Ss string.
-void SetCursorShape(platform::CursorShape shape) {
+void SetCursorShape(pc::CursorShape shape) {
     static char name[] = "Ss";
     const char* ss = tigetstr(name);
     if (!ss || ss == reinterpret_cast<const char*>(-1)) return;
     std::fflush(extraOut);
-    std::fputs(tiparm(ss, shape == platform::CursorShape::Underline ? 3 : 1), extraOut);
+    std::fputs(tiparm(ss, shape == pc::CursorShape::Underline ? 3 : 1), extraOut);
 }
 
 // Bytes ncurses has written to the file so far.
@@ -101,10 +101,10 @@ ReplayCount ReplayWithNcurses(const std::vector<ShownFrame>& frames, bool insert
     std::size_t before = count.setup;
     extraOut = out;
     std::optional<bool> cursorShown;  // unknown until the first screen sets it
-    std::optional<platform::CursorShape> shape;
-    const platform::Frame* previous = nullptr;
+    std::optional<pc::CursorShape> shape;
+    const pc::Frame* previous = nullptr;
     for (const ShownFrame& shown : frames) {
-        const platform::Frame& frame = shown.frame;
+        const pc::Frame& frame = shown.frame;
         if (!frame.cursorVisible && cursorShown != false) curs_set(0);
         for (int row = 1; row <= frame.height; ++row)
             for (int col = 1; col <= frame.width; ++col)

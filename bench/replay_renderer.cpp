@@ -10,11 +10,11 @@ namespace {
 // What fakecmd sends before the first screen and after the last: the modes it sets and puts
 // back (scroll region, autowrap, attributes, the cursor placed, shown and its shape reset).
 std::size_t SetupBytes() {
-    namespace seq = platform::seq;
+    namespace seq = terminal::seq;
     return seq::kScrollRegionReset.size() + seq::kAutowrapOff.size() + seq::kSgrReset.size();
 }
-std::size_t TeardownBytes(const platform::Frame& last) {
-    namespace seq = platform::seq;
+std::size_t TeardownBytes(const pc::Frame& last) {
+    namespace seq = terminal::seq;
     const std::string cup =
         "\x1b[" + std::to_string(last.cursorRow) + ";" + std::to_string(last.cursorCol) + "H";
     return seq::kScrollRegionReset.size() + seq::kSgrReset.size() + seq::kAutowrapOn.size() +
@@ -24,8 +24,8 @@ std::size_t TeardownBytes(const platform::Frame& last) {
 }  // namespace
 
 ReplayCount ReplayWithRenderer(const std::vector<ShownFrame>& frames,
-                               platform::RendererOptions options) {
-    platform::Renderer renderer(options);
+                               terminal::render::RendererOptions options) {
+    terminal::render::Renderer renderer(options);
     renderer.setTerminalSize(25, 80);
     renderer.invalidate();
     ReplayCount count;
@@ -37,7 +37,7 @@ ReplayCount ReplayWithRenderer(const std::vector<ShownFrame>& frames,
         count.perFrame.push_back(out.size());
         count.bytes.push_back(out);
     }
-    const platform::Frame& last = frames.back().frame;
+    const pc::Frame& last = frames.back().frame;
     count.teardown = TeardownBytes(last);
     return count;
 }

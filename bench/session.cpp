@@ -17,8 +17,8 @@
 namespace bench {
 namespace {
 
-using platform::Key;
-using platform::KeyName;
+using pc::Key;
+using pc::KeyName;
 
 constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kBackspace = 8;
@@ -33,7 +33,7 @@ class RecordingHost : public console::FakeHost {
     // The kind of answer the Enter of each line leads to, in the order of the lines.
     std::vector<FrameKind> answers;
 
-    void show(platform::Frame& frame) override {
+    void show(pc::Frame& frame) override {
         shown.push_back({frame, kindNow(frame)});
         FakeHost::show(frame);
     }
@@ -50,7 +50,7 @@ class RecordingHost : public console::FakeHost {
   private:
     // A frame with the cursor hidden is a step of the fake format; the first frame shown at the
     // prompt after an Enter shows the answer to that line.
-    FrameKind kindNow(const platform::Frame& frame) {
+    FrameKind kindNow(const pc::Frame& frame) {
         if (!readAny_) return FrameKind::Start;
         if (!lastWasEnter_) return FrameKind::Key;
         FrameKind answer = answers[linesEntered_ - 1];

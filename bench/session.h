@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "terminal/frame.h"
-#include "terminal/keys.h"
+#include "pc/frame.h"
+#include "pc/keys.h"
 
 namespace bench {
 
@@ -16,12 +16,12 @@ inline constexpr int kFrameKinds = 7;
 const char* KindName(FrameKind kind);
 
 struct ShownFrame {
-    platform::Frame frame;
+    pc::Frame frame;
     FrameKind kind;
 };
 
 // One command line: the keys typed at the prompt, Enter last.
-using KeyScript = std::vector<platform::Key>;
+using KeyScript = std::vector<pc::Key>;
 
 // A line of the script and the answer that the edited line gets.
 struct ScriptLine {

@@ -9,13 +9,10 @@
 #include "console/failure.h"
 #include "console/files.h"
 #include "console/messages.h"
-#include "terminal/control_codes.h"
+#include "pc/control_codes.h"
 
 namespace console {
 namespace {
-
-using platform::FailureOf;
-using platform::FileStage;
 
 // Names that stand for a device when a colon follows them.
 constexpr std::string_view kDeviceWords[] = {"KYBD", "SCRN", "CONS", "COM1", "COM2",
@@ -74,7 +71,7 @@ std::string FileNameOf(std::string_view name) {
 
 // The current directory, "/" and the file name.
 std::string FullPath(const std::string& fileName) {
-    platform::DirectoryResult directory = platform::CurrentDirectory();
+    DirectoryResult directory = CurrentDirectory();
     if (directory.error == ERANGE) RuntimeError(kBadFileName);
     if (directory.error != 0) RuntimeError(kDeviceUnavailable);
     std::string path = std::move(directory.path);
@@ -88,12 +85,12 @@ std::string FullPath(const std::string& fileName) {
 // relative to the current directory, so that a directory renamed above it between getcwd and
 // the open cannot lead them anywhere else.
 int OpenOrCreate(const std::string& fileName) {
-    platform::OpenResult opened = platform::OpenForWriting(fileName.c_str());
+    OpenResult opened = OpenForWriting(fileName.c_str());
     if (opened.error == ENOENT) {
         // EEXIST: the file appeared in between; the open that follows checks it like any other.
-        int created = platform::CreateExclusive(fileName.c_str());
+        int created = CreateExclusive(fileName.c_str());
         if (created != 0 && created != EEXIST) RuntimeError(FailureOf(created, FileStage::Open));
-        opened = platform::OpenForWriting(fileName.c_str());
+        opened = OpenForWriting(fileName.c_str());
     }
     if (opened.error != 0) RuntimeError(FailureOf(opened.error, FileStage::Open));
     return opened.fd;
@@ -115,19 +112,19 @@ struct ChannelTable::Channel {
         int failure = tryWriteOut();
         // Part of a line end, or of any text, is worse than none: after a failed or short
         // write the file is emptied again before the failure is reported.
-        if (failure != 0 && !emptyOnFirstFlush) platform::Empty(fd);
+        if (failure != 0 && !emptyOnFirstFlush) Empty(fd);
         return failure;
     }
 
     int tryWriteOut() {
         if (emptyOnFirstFlush) {
-            if (int error = platform::CutAtCurrentPosition(fd)) {
+            if (int error = CutAtCurrentPosition(fd)) {
                 return FailureOf(error, FileStage::Write);
             }
             emptyOnFirstFlush = false;
         }
         if (count == 0) return 0;
-        platform::WriteResult written = platform::WriteOnce(fd, buffer.data(), count);
+        WriteResult written = WriteOnce(fd, buffer.data(), count);
         if (written.error != 0) return FailureOf(written.error, FileStage::Write);
         if (written.count < count) return kDiskFull;
         count = 0;
@@ -139,7 +136,7 @@ ChannelTable::ChannelTable() = default;
 
 ChannelTable::~ChannelTable() {
     for (std::unique_ptr<Channel>& open : channels_)
-        if (open) platform::Close(open->fd);
+        if (open) Close(open->fd);
 }
 
 // The checks run in this order: the name and its full path, the number, the channel already
@@ -171,8 +168,8 @@ void ChannelTable::print(int channel, const Text& text) {
     if (!isOpen(channel)) RuntimeError(kBadFileNameOrNumber);
     Channel& open = *channels_[channel];
     for (std::size_t i = 0; i < text.size(); ++i) put(open, channel, text[i]);
-    put(open, channel, platform::code::kCarriageReturn);
-    put(open, channel, platform::code::kLineFeed);
+    put(open, channel, pc::code::kCarriageReturn);
+    put(open, channel, pc::code::kLineFeed);
 }
 
 void ChannelTable::put(Channel& open, int channel, std::uint8_t byte) {
@@ -194,7 +191,7 @@ void ChannelTable::close(int channel) {
     if (!isOpen(channel)) return;
     Channel& open = *channels_[channel];
     int failure = open.writeOut();
-    if (failure == 0) failure = FailureOf(platform::Sync(open.fd), FileStage::Write);
+    if (failure == 0) failure = FailureOf(Sync(open.fd), FileStage::Write);
     int closeError = release(channel);
     if (failure == 0) failure = FailureOf(closeError, FileStage::Write);
     if (failure != 0) RuntimeError(failure);
@@ -211,7 +208,7 @@ bool ChannelTable::isOpen(int channel) const {
 // Closes the file and frees the number; gives back the errno of the close.
 int ChannelTable::release(int channel) {
     std::unique_ptr<Channel> open = std::move(channels_[channel]);
-    return platform::Close(open->fd);
+    return Close(open->fd);
 }
 
 namespace {

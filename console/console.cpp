@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "terminal/control_codes.h"
+#include "pc/control_codes.h"
 
 namespace console {
 namespace {
@@ -44,7 +44,7 @@ void Console::writePlain(std::string_view bytes) {
     }
     output.putPlain(bytes);
     for (char c : bytes)
-        if (static_cast<std::uint8_t>(c) == platform::code::kLineFeed) screen.followLineEnd();
+        if (static_cast<std::uint8_t>(c) == pc::code::kLineFeed) screen.followLineEnd();
 }
 
 void Console::present() {

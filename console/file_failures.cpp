@@ -4,11 +4,10 @@
 
 namespace console {
 
-int FailureIn(std::span<const FileFailure> table, int error, platform::FileStage stage) {
+int FailureIn(std::span<const FileFailure> table, int error, FileStage stage) {
     if (error == 0) return 0;
     for (const FileFailure& row : table)
-        if (row.error == error)
-            return stage == platform::FileStage::Open ? row.atOpen : row.atWrite;
+        if (row.error == error) return stage == FileStage::Open ? row.atOpen : row.atWrite;
     return kPathFileAccessError;
 }
 

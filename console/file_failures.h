@@ -17,6 +17,6 @@ struct FileFailure {
 
 // The run-time error of `error` at `stage` in `table` (0 for none); an error the table lacks is
 // "Path/File access error".
-int FailureIn(std::span<const FileFailure> table, int error, platform::FileStage stage);
+int FailureIn(std::span<const FileFailure> table, int error, FileStage stage);
 
 }  // namespace console

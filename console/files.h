@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <string>
 
-namespace platform {
+namespace console {
 
 struct DirectoryResult {
     std::string path;  // the absolute path of the current directory
@@ -72,4 +72,4 @@ int Close(int fd);
 // to end the process. The rest of the program must not touch those descriptors afterwards.
 void CloseOpenFilesFromSignal();
 
-}  // namespace platform
+}  // namespace console

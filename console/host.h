@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "terminal/frame.h"
-#include "terminal/keys.h"
+#include "pc/frame.h"
+#include "pc/keys.h"
 
 namespace console {
 
@@ -16,13 +16,13 @@ class Host {
 
     // Brings the display up to date with `frame` (and sounds its bells); clears the frame's
     // scroll and bell records.
-    virtual void show(platform::Frame& frame) = 0;
+    virtual void show(pc::Frame& frame) = 0;
     // Writes bytes to the standard output (only used while it is redirected).
     virtual void writeOutput(std::string_view bytes) = 0;
 
     // The next key; blocks. From a redirected standard input every byte is the character key
     // that yields it; std::nullopt when that input has no more bytes.
-    virtual std::optional<platform::Key> readKey() = 0;
+    virtual std::optional<pc::Key> readKey() = 0;
     // Whether a key can be read without waiting.
     virtual bool keyWaiting() = 0;
     virtual void discardTypedAhead() = 0;

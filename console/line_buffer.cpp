@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "terminal/control_codes.h"
+#include "pc/control_codes.h"
 
 namespace console {
 namespace {
@@ -23,7 +23,7 @@ LineChange LineBuffer::moveTo(std::size_t index) {
 
 LineChange LineBuffer::right() {
     if (index_ < text_.size()) return moveTo(index_ + 1);
-    return enter({platform::code::kBlank});
+    return enter({pc::code::kBlank});
 }
 
 LineChange LineBuffer::wordLeft() {
@@ -51,7 +51,7 @@ LineChange LineBuffer::deleteUnder() {
 }
 
 LineChange LineBuffer::tab() {
-    return enter(std::vector<std::uint8_t>(kTabWidth - index_ % kTabWidth, platform::code::kBlank));
+    return enter(std::vector<std::uint8_t>(kTabWidth - index_ % kTabWidth, pc::code::kBlank));
 }
 
 LineChange LineBuffer::eraseToEnd() {

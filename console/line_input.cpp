@@ -11,15 +11,15 @@
 #include "console/line_view.h"
 #include "console/messages.h"
 #include "console/program_end.h"
-#include "terminal/control_codes.h"
-#include "terminal/keys.h"
+#include "pc/control_codes.h"
+#include "pc/keys.h"
 
 namespace console {
 namespace {
 
-using platform::Key;
-using platform::KeyName;
-using namespace platform::code;
+using pc::Key;
+using pc::KeyName;
+using namespace pc::code;
 
 // The Ctrl+letter codes the editor acts on that have no other name.
 constexpr std::uint8_t kCtrlB = 2;
@@ -124,8 +124,7 @@ constexpr NamedKey kNamedKeys[] = {
 Action CharacterAction(const Key& key) {
     if (key.ch == kIgnoredCharacter) return Action::Ignore;
     if (key.glyph) return Action::Type;
-    if (key.mods & platform::Alt)
-        return IsLetterOrDigitRowKey(key.ch) ? Action::Bell : Action::Ignore;
+    if (key.mods & pc::Alt) return IsLetterOrDigitRowKey(key.ch) ? Action::Bell : Action::Ignore;
     for (const ControlKey& control : kControlKeys)
         if (control.code == key.ch) return control.action;
     return Action::Type;
@@ -135,8 +134,8 @@ Action CharacterAction(const Key& key) {
 // and Ctrl+Break is the break however it comes.
 Action NamedAction(const Key& key) {
     if (key.name == KeyName::Function) return key.mods ? Action::Bell : Action::Ignore;
-    if (key.mods & platform::Alt) return Action::Ignore;
-    bool ctrl = key.mods & platform::Ctrl;
+    if (key.mods & pc::Alt) return Action::Ignore;
+    bool ctrl = key.mods & pc::Ctrl;
     for (const NamedKey& named : kNamedKeys) {
         if (named.name == key.name && (named.ctrl == ctrl || key.name == KeyName::Break))
             return named.action;
@@ -285,8 +284,8 @@ void LineEditor::show(const LineChange& change) {
 std::optional<Key> LineEditor::nextKey() {
     Host& host = console_.host;
     if (host.inputIsConsole() && !host.keyWaiting()) {
-        screen_.showCursor(line_.insertMode() ? platform::CursorShape::HalfBlock
-                                              : platform::CursorShape::Underline);
+        screen_.showCursor(line_.insertMode() ? pc::CursorShape::HalfBlock
+                                              : pc::CursorShape::Underline);
         console_.present();
     }
     std::optional<Key> key = host.readKey();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "terminal/control_codes.h"
+#include "pc/control_codes.h"
 
 namespace console {
 
@@ -21,7 +21,7 @@ void LineView::show(const LineBuffer& line, const LineChange& change) {
             const std::size_t length = line.text().size();
             for (std::size_t i = change.firstChanged; i < length; ++i) putAt(i, line.text()[i]);
             for (std::size_t i = std::max(length, change.firstChanged); i < change.oldLength; ++i)
-                putAt(i, platform::code::kBlank);
+                putAt(i, pc::code::kBlank);
             break;
         }
         case LineChange::Kind::Moved:
@@ -35,7 +35,7 @@ void LineView::placeCursor(const LineBuffer& line) {
     const std::size_t index = line.index();
     CellPos pos = cellOf(index);
     if (pos.row > screen_.height() - 1) {
-        putAt(index, index < line.text().size() ? line.text()[index] : platform::code::kBlank);
+        putAt(index, index < line.text().size() ? line.text()[index] : pc::code::kBlank);
         pos = cellOf(index);
     }
     screen_.setCursor(pos.row, pos.col);

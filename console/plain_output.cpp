@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "terminal/control_codes.h"
+#include "pc/control_codes.h"
 
 namespace console {
 
@@ -14,9 +14,9 @@ void PlainOutput::begin(const TextScreen& screen) {
 void PlainOutput::write(TextScreen& screen, std::string_view bytes) {
     for (char c : bytes) {
         auto code = static_cast<std::uint8_t>(c);
-        if (code == platform::code::kCarriageReturn) {
+        if (code == pc::code::kCarriageReturn) {
             col_ = 1;
-        } else if (code == platform::code::kLineFeed) {
+        } else if (code == pc::code::kLineFeed) {
             down(screen);
             screen.followLineEnd();
         } else {

@@ -1,6 +1,6 @@
 #include "console/redirected_output.h"
 
-#include "terminal/control_codes.h"
+#include "pc/control_codes.h"
 
 namespace console {
 namespace {
@@ -16,7 +16,7 @@ void RedirectedOutput::print(std::string_view text, PrintEnd end, int width) {
 // The column becomes 1 after a line end and after codes 11 and 12, goes to the next tab stop of
 // eight after a tab, and grows by one after every other byte.
 void RedirectedOutput::putChar(std::uint8_t code) {
-    using namespace platform::code;
+    using namespace pc::code;
     switch (code) {
         case kNul:
             return;

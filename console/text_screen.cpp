@@ -5,7 +5,7 @@
 
 #include "console/failure.h"
 #include "console/messages.h"
-#include "terminal/control_codes.h"
+#include "pc/control_codes.h"
 
 namespace console {
 namespace {
@@ -35,7 +35,7 @@ TextScreen::TextScreen(int width, int height)
     frame_.width = width_;
     frame_.height = height_;
     frame_.cells.assign(static_cast<std::size_t>(width_) * height_,
-                        platform::Cell{platform::code::kBlank, attr_});
+                        pc::Cell{pc::code::kBlank, attr_});
 }
 
 // A terminal has no border: its colour is checked like the others and then has no effect.
@@ -81,7 +81,7 @@ int TextScreen::cursorRow() const {
 
 // The codes that act instead of showing their glyph.
 void TextScreen::putChar(std::uint8_t code) {
-    using namespace platform::code;
+    using namespace pc::code;
     struct Control {
         std::uint8_t code;
         void (TextScreen::*act)();
@@ -109,13 +109,13 @@ void TextScreen::putChar(std::uint8_t code) {
 
 void TextScreen::putGlyph(std::uint8_t code) {
     if (col_ > width_) nextLine();
-    frame_.at(row_, col_) = platform::Cell{code, attr_};
+    frame_.at(row_, col_) = pc::Cell{code, attr_};
     ++col_;
 }
 
 // At least one blank, then blanks up to the next tab stop of eight (or the pending column).
 void TextScreen::tab() {
-    do putGlyph(platform::code::kBlank);
+    do putGlyph(pc::code::kBlank);
     while ((col_ - 1) % kTabWidth != 0 && col_ <= width_);
 }
 
@@ -171,8 +171,7 @@ void TextScreen::scrollWindow() {
 }
 
 void TextScreen::blankRow(int row) {
-    for (int c = 1; c <= width_; ++c)
-        frame_.at(row, c) = platform::Cell{platform::code::kBlank, attr_};
+    for (int c = 1; c <= width_; ++c) frame_.at(row, c) = pc::Cell{pc::code::kBlank, attr_};
 }
 
 void TextScreen::toggleKeyLegend() {
@@ -195,7 +194,7 @@ void TextScreen::setCursor(int row, int col) {
     col_ = std::clamp(col, 1, width_ + 1);
 }
 
-void TextScreen::showCursor(platform::CursorShape shape) {
+void TextScreen::showCursor(pc::CursorShape shape) {
     frame_.cursorVisible = true;
     frame_.cursorShape = shape;
 }
@@ -211,7 +210,7 @@ void TextScreen::setCharacter(int row, int col, std::uint8_t code) {
 void TextScreen::scrollWholeScreen() {
     auto rowStart = [this](int r) { return frame_.cells.begin() + (r - 1) * width_; };
     std::copy(rowStart(2), frame_.cells.end(), rowStart(1));
-    for (int c = 1; c <= width_; ++c) frame_.at(height_, c).ch = platform::code::kBlank;
+    for (int c = 1; c <= width_; ++c) frame_.at(height_, c).ch = pc::code::kBlank;
     frame_.noteScroll({1, height_});
 }
 
@@ -220,7 +219,7 @@ void TextScreen::followLineEnd() {
     col_ = 1;
 }
 
-platform::Frame& TextScreen::frame() {
+pc::Frame& TextScreen::frame() {
     frame_.cursorRow = row_;
     frame_.cursorCol = std::min(col_, width_);
     return frame_;

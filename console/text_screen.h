@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/printing.h"
-#include "terminal/frame.h"
+#include "pc/frame.h"
 
 namespace console {
 
@@ -36,7 +36,7 @@ class TextScreen {
     int row() const { return row_; }
     int col() const { return col_; }
     void setCursor(int row, int col);
-    void showCursor(platform::CursorShape shape);
+    void showCursor(pc::CursorShape shape);
     void hideCursor();
 
     // What plain output (a failure report) does to the screen: a character written into a cell
@@ -50,10 +50,10 @@ class TextScreen {
     int height() const { return height_; }
     std::uint8_t attribute() const { return attr_; }
     bool legendOn() const { return legend_; }
-    const platform::Cell& cell(int row, int col) const { return frame_.at(row, col); }
+    const pc::Cell& cell(int row, int col) const { return frame_.at(row, col); }
 
     // What the display draws; its cursor is the cell of the screen cursor.
-    platform::Frame& frame();
+    pc::Frame& frame();
 
   private:
     int windowBottom() const { return height_ - 1; }
@@ -71,7 +71,7 @@ class TextScreen {
 
     int width_;
     int height_;
-    platform::Frame frame_;
+    pc::Frame frame_;
     int row_ = 1;
     int col_ = 1;
     int fg_ = 7;

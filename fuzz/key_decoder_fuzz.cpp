@@ -18,10 +18,10 @@
 
 namespace {
 
-using platform::Key;
-using platform::KeyDecoder;
-using platform::KeyName;
-using platform::TerminfoKey;
+using pc::Key;
+using pc::KeyName;
+using terminal::input::KeyDecoder;
+using terminal::input::TerminfoKey;
 
 // Key strings as terminfo entries have them, including ones that clash with or extend the
 // built-in readings.
@@ -33,7 +33,7 @@ const std::vector<TerminfoKey> kTerminfoKeys = {
 
 void CheckWellFormed(const Key& key) {
     FUZZ_CHECK(key.name <= KeyName::Enter);
-    FUZZ_CHECK((key.mods & ~(platform::Shift | platform::Alt | platform::Ctrl)) == 0);
+    FUZZ_CHECK((key.mods & ~(pc::Shift | pc::Alt | pc::Ctrl)) == 0);
     FUZZ_CHECK(!key.glyph || key.name == KeyName::Char);
     if (key.name == KeyName::Function) {
         FUZZ_CHECK(key.fn >= 1 && key.fn <= 12 && key.ch == 0);

@@ -26,8 +26,8 @@
 
 namespace {
 
-using platform::Key;
-using platform::KeyName;
+using pc::Key;
+using pc::KeyName;
 
 constexpr std::size_t kMaxValue = console::kMaxLineLength;
 
@@ -39,7 +39,7 @@ class FuzzHost : public console::FakeHost {
 
     FuzzHost() { typedAhead = false; }
 
-    void show(platform::Frame& frame) override {
+    void show(pc::Frame& frame) override {
         FUZZ_CHECK(frame.cursorRow >= 1 && frame.cursorRow <= frame.height);
         FUZZ_CHECK(frame.cursorCol >= 1 && frame.cursorCol <= frame.width);
         FakeHost::show(frame);

@@ -49,7 +49,7 @@ constexpr const char* kScratch = "JUNK.FIL";
 constexpr int kFormatSteps = 619 * 4;
 constexpr int kStepBudget = kFormatSteps + 524;
 
-using platform::Key;
+using pc::Key;
 
 // Thrown at the end of a format step once the input has spent its steps.
 struct BudgetSpent {};
@@ -69,7 +69,7 @@ class SessionHost : public console::FakeHost {
             type(input);
             return;
         }
-        platform::KeyDecoder decoder;
+        terminal::input::KeyDecoder decoder;
         decoder.feed(input);
         while (auto key = decoder.next()) keys.push_back(*key);
         while (auto key = decoder.timeout()) keys.push_back(*key);
@@ -78,7 +78,7 @@ class SessionHost : public console::FakeHost {
     std::optional<Key> lastKey;
     bool ended = false;  // a redirected input has run out
 
-    void show(platform::Frame& frame) override {
+    void show(pc::Frame& frame) override {
         FakeHost::show(frame);
         // Apart from the show before a key, a format presents once per step.
         if (++showsSinceKey_ > 1 && ++steps_ > kStepBudget) throw BudgetSpent{};
@@ -290,7 +290,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!console::ChannelOpen(1));
     if (outcome.end == End::Break) {
         FUZZ_CHECK(host.lastKey &&
-                   (host.lastKey->name == platform::KeyName::Break || host.lastKey->ch == 3));
+                   (host.lastKey->name == pc::KeyName::Break || host.lastKey->ch == 3));
     }
     if (outcome.end == End::Failure) {
         const bool noCounterCell = screen[0] < 22 || (!inputConsole && !outputConsole);

@@ -5,10 +5,10 @@
 #include <span>
 #include <string_view>
 
-#include "terminal/palette.h"
+#include "terminal/colours.h"
 #include "terminal/sequences.h"
 
-namespace platform {
+namespace terminal {
 namespace {
 
 // COLORTERM values that announce 24-bit colour.
@@ -145,7 +145,7 @@ std::string Osc4Vga() {
     char value[8];
     for (int ansi = 0; ansi < 16; ++ansi) {
         const int pc = (ansi & 8) | kAnsiOfPc[ansi & 7];
-        std::snprintf(value, sizeof value, "#%06X", kVgaRgb[pc]);
+        std::snprintf(value, sizeof value, "#%06X", pc::kVgaRgb[pc]);
         bytes +=
             std::string(seq::kPaletteEntrySet) + std::to_string(ansi) + ';' + value + seq::kBel;
     }
@@ -158,7 +158,7 @@ std::string LinuxPaletteVga() {
     char entry[8];
     for (int ansi = 0; ansi < 16; ++ansi) {
         const int pc = (ansi & 8) | kAnsiOfPc[ansi & 7];
-        std::snprintf(entry, sizeof entry, "%X%06X", ansi, kVgaRgb[pc]);
+        std::snprintf(entry, sizeof entry, "%X%06X", ansi, pc::kVgaRgb[pc]);
         bytes += std::string(seq::kLinuxPaletteEntrySet) + entry;
     }
     return bytes;
@@ -218,8 +218,8 @@ Capabilities CapabilitiesFor(const Environment& env, const std::optional<Terminf
     return caps;
 }
 
-RendererOptions RendererOptionsFor(const Capabilities& caps) {
-    RendererOptions options;
+render::RendererOptions RendererOptionsFor(const Capabilities& caps) {
+    render::RendererOptions options;
     // With the palette set, its 16 entries are the VGA colours themselves.
     options.colours = caps.palette == PaletteSetting::None ? caps.colours : ColourTier::Standard16;
     options.utf8 = caps.utf8;
@@ -228,4 +228,4 @@ RendererOptions RendererOptionsFor(const Capabilities& caps) {
     return options;
 }
 
-}  // namespace platform
+}  // namespace terminal

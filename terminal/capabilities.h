@@ -12,7 +12,7 @@
 #include "terminal/input/key_decoder.h"
 #include "terminal/render/options.h"
 
-namespace platform {
+namespace terminal {
 
 // How the 16 palette entries are set to the VGA values for the run: not at all, by the entry's
 // own strings (terminfo initc and oc) or OSC 4 and 104, or by the Linux console's sequence.
@@ -56,9 +56,9 @@ struct Capabilities {
     // In tmux or GNU screen, which hold a lone ESC and send it with the key after it: ESC and a
     // printable character together are the Esc key and that character, not Alt.
     bool escHeldByMultiplexer = false;
-    std::string keypadTransmit;     // smkx, sent at start; empty without rmkx
-    std::string keypadLocal;        // rmkx, sent at every end; may be empty
-    std::vector<TerminfoKey> keys;  // added to the decoder's built-in tables
+    std::string keypadTransmit;            // smkx, sent at start; empty without rmkx
+    std::string keypadLocal;               // rmkx, sent at every end; may be empty
+    std::vector<input::TerminfoKey> keys;  // added to the decoder's built-in tables
 };
 
 // What the capabilities depend on besides the terminfo database.
@@ -84,7 +84,7 @@ struct TerminfoEntry {
     std::string paletteReset;        // oc
     std::string keypadTransmit;      // smkx
     std::string keypadLocal;         // rmkx
-    std::vector<TerminfoKey> keys;
+    std::vector<input::TerminfoKey> keys;
 };
 
 // The rules: the capabilities of a terminal with this environment and entry (none where
@@ -93,6 +93,6 @@ Capabilities CapabilitiesFor(const Environment& environment,
                              const std::optional<TerminfoEntry>& entry);
 
 // The renderer's options for a terminal with `caps`.
-RendererOptions RendererOptionsFor(const Capabilities& caps);
+render::RendererOptions RendererOptionsFor(const Capabilities& caps);
 
-}  // namespace platform
+}  // namespace terminal

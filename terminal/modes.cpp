@@ -4,7 +4,7 @@
 
 #include "terminal/sequences.h"
 
-namespace platform {
+namespace terminal {
 namespace {
 
 // The cursor's style as it was found: as the terminal said, else by the capabilities' rule.
@@ -95,4 +95,4 @@ std::string SignalLeaveSequence(const Capabilities& caps) {
     return seq::kCan + LeaveSequence(caps);
 }
 
-}  // namespace platform
+}  // namespace terminal

@@ -9,7 +9,7 @@
 
 #include "terminal/capabilities.h"
 
-namespace platform {
+namespace terminal {
 
 // One mode of the terminal: the bytes that set it for the run (empty when the renderer sets it
 // as it draws) and the bytes that put the terminal's own state back.
@@ -29,4 +29,4 @@ std::string LeaveSequence(const Capabilities& caps);
 // sequence the terminal was in the middle of, then the leave sequence.
 std::string SignalLeaveSequence(const Capabilities& caps);
 
-}  // namespace platform
+}  // namespace terminal

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace platform::seq {
+namespace terminal::seq {
 
 // ---- Introducers ----
 inline constexpr std::string_view kCsi = "\x1b[";  // CSI - control sequence introducer
@@ -113,4 +113,4 @@ inline constexpr std::string_view kQueryEnd = ";?\x1b\\";
 // the queries above, it shows that any answer to them has come.
 inline constexpr std::string_view kQueryDeviceAttributes = "\x1b[c";
 
-}  // namespace platform::seq
+}  // namespace terminal::seq

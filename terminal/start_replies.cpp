@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace platform {
+namespace terminal {
 namespace {
 
 // Replies are short; a terminal (or a user typing at start) cannot make the reader hold more.
@@ -82,4 +82,4 @@ FoundAtStart StartReplies::found() const {
     return found;
 }
 
-}  // namespace platform
+}  // namespace terminal

@@ -8,7 +8,7 @@
 
 #include "terminal/capabilities.h"
 
-namespace platform {
+namespace terminal {
 
 class StartReplies {
   public:
@@ -23,4 +23,4 @@ class StartReplies {
     std::string bytes_;
 };
 
-}  // namespace platform
+}  // namespace terminal

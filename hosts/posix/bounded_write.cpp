@@ -11,7 +11,7 @@
 #include "hosts/posix/retry.h"
 #include "hosts/posix/signal_actions.h"
 
-namespace platform {
+namespace hosts::posix {
 namespace {
 
 // The timer ticks this often, so that a write that began just after a tick is cut short by the
@@ -106,4 +106,4 @@ void WriteAll(int fd, const char* bytes, std::size_t length) {
     }
 }
 
-}  // namespace platform
+}  // namespace hosts::posix

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-namespace platform {
+namespace hosts::posix {
 
 // How long one end waits for a reader to take its bytes: a fraction of a second.
 inline constexpr int kEndWaitMs = 300;
@@ -22,4 +22,4 @@ bool WriteWithin(int fd, const char* bytes, std::size_t length, int waitMs = kEn
 // descriptor fails (a terminal that is gone takes nothing more).
 void WriteAll(int fd, const char* bytes, std::size_t length);
 
-}  // namespace platform
+}  // namespace hosts::posix

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace platform {
+namespace hosts::posix {
 namespace {
 
 // Room for a few exceptions in flight at once, with the runtime's header of each.
@@ -30,4 +30,4 @@ bool HoldExceptionReserve() {
     return true;
 }
 
-}  // namespace platform
+}  // namespace hosts::posix

@@ -5,10 +5,10 @@
 // allocation that fails, just before it throws.
 #pragma once
 
-namespace platform {
+namespace hosts::posix {
 
 // Holds the block and has operator new give it up when it fails. False, holding nothing, where
 // not even the block can be had: the start has run out of memory. Once, first thing in main.
 bool HoldExceptionReserve();
 
-}  // namespace platform
+}  // namespace hosts::posix

@@ -6,10 +6,8 @@
 #include "console/files.h"
 #include "console/messages.h"
 
-namespace platform {
+namespace console {
 namespace {
-
-using namespace console;
 
 // Any error not listed is "Path/File access error", among them a file that another name shares
 // (EMLINK) or that is mounted over the name (EXDEV).
@@ -41,4 +39,4 @@ int FailureOf(int error, FileStage stage) {
     return console::FailureIn(kFailures, error, stage);
 }
 
-}  // namespace platform
+}  // namespace console

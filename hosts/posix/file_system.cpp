@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-namespace platform {
+namespace hosts::posix {
 
 std::uint64_t MountId(int dirfd, const char* path, int flags) {
 #if defined(STATX_MNT_ID)
@@ -20,4 +20,4 @@ bool ReopensThroughProc() {
     return true;
 }
 
-}  // namespace platform
+}  // namespace hosts::posix

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace hosts::posix {
 
 // The mount id of what `path` names, relative to `dirfd` (with AT_EMPTY_PATH: `dirfd` itself);
 // 0 where the kernel cannot tell it.
@@ -13,4 +13,4 @@ std::uint64_t MountId(int dirfd, const char* path, int flags);
 // Whether a file pinned with O_PATH can be opened again through /proc/self/fd.
 bool ReopensThroughProc();
 
-}  // namespace platform
+}  // namespace hosts::posix

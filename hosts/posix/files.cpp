@@ -15,8 +15,12 @@
 #include "hosts/posix/file_system.h"
 #include "hosts/posix/retry.h"
 
-namespace platform {
+namespace console {
 namespace {
+
+using hosts::posix::MountId;
+using hosts::posix::ReopensThroughProc;
+using hosts::posix::RetryOnInterrupt;
 
 // The descriptors opened here and not yet closed, each stored as fd + 1 so that a zero slot is
 // free. Lock-free atomics, zeroed before main runs, so that a signal handler may empty it.
@@ -229,4 +233,4 @@ void CloseOpenFilesFromSignal() {
     errno = savedErrno;
 }
 
-}  // namespace platform
+}  // namespace console

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <utility>
 
-namespace platform {
+namespace hosts::posix {
 namespace {
 
 // Reads per call of readAvailable, so that a flood of input cannot keep it from returning.
@@ -19,18 +19,19 @@ constexpr int kMaxReads = 16;
 // keys, is not read a byte at a time while the queue is nearly full.
 constexpr std::size_t kMinRead = 64;
 
-KeyInput::Time Now() {
+terminal::input::KeyInput::Time Now() {
     return std::chrono::steady_clock::now().time_since_epoch();
 }
 
 }  // namespace
 
-Keyboard::Keyboard(int fd, std::vector<TerminfoKey> keys, bool escHeldByMultiplexer)
+Keyboard::Keyboard(int fd, std::vector<terminal::input::TerminfoKey> keys,
+                   bool escHeldByMultiplexer)
     : fd_(fd), input_(Now, std::move(keys)) {
     input_.setEscHeldByMultiplexer(escHeldByMultiplexer);
 }
 
-std::optional<Key> Keyboard::read() {
+std::optional<pc::Key> Keyboard::read() {
     takeAvailableInput();
     while (input_.empty() && !gone_) waitForKeys();
     return input_.take();
@@ -126,4 +127,4 @@ std::size_t Keyboard::readSize() const {
     return std::max(kReadAhead - input_.queued(), kMinRead);
 }
 
-}  // namespace platform
+}  // namespace hosts::posix

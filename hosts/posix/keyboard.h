@@ -8,10 +8,10 @@
 #include <optional>
 #include <vector>
 
+#include "pc/keys.h"
 #include "terminal/input/key_input.h"
-#include "terminal/keys.h"
 
-namespace platform {
+namespace hosts::posix {
 
 class Keyboard {
   public:
@@ -20,11 +20,11 @@ class Keyboard {
 
     // `fd` is already in raw mode; the keyboard neither owns nor closes it. `keys` are the key
     // strings of the terminal's terminfo entry, added to the decoder's built-in tables.
-    explicit Keyboard(int fd, std::vector<TerminfoKey> keys = {},
+    explicit Keyboard(int fd, std::vector<terminal::input::TerminfoKey> keys = {},
                       bool escHeldByMultiplexer = false);
 
     // Blocks for one key; nothing when the terminal is gone (end of input, EIO, hang-up).
-    std::optional<Key> read();
+    std::optional<pc::Key> read();
 
     // Never blocks: reads whatever bytes are there and says whether a complete key is queued.
     bool keyWaiting();
@@ -49,9 +49,9 @@ class Keyboard {
     std::size_t readSize() const;
 
     int fd_;
-    KeyInput input_;
+    terminal::input::KeyInput input_;
     std::function<void()> onInterrupt_;
     bool gone_ = false;
 };
 
-}  // namespace platform
+}  // namespace hosts::posix

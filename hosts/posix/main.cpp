@@ -22,7 +22,7 @@ void RunPrompt() {
 
 // From here on the terminal is the program's: memory that runs out before the exit can report
 // it on the screen still puts it back, and ends as the program's own end.
-[[noreturn]] void RunOn(console::TerminalHost& host) {
+[[noreturn]] void RunOn(hosts::posix::TerminalHost& host) {
     try {
         console::TextScreen screen(host.cols(), host.rows());
         console::Console theConsole{screen, host};
@@ -30,7 +30,7 @@ void RunPrompt() {
         console::RunProgram(RunPrompt);
     } catch (const std::bad_alloc&) {
         host.putBackUndrawn();
-        platform::WriteErrorLine(kOutOfMemory);
+        hosts::posix::WriteErrorLine(kOutOfMemory);
         std::exit(0);
     }
 }
@@ -39,18 +39,18 @@ void RunPrompt() {
 
 // Memory that runs out before the terminal is taken is a failure to start.
 int main(int argc, char** argv) {
-    platform::KeepCoresOutOfTheDirectory();
-    if (!platform::HoldExceptionReserve()) {
-        platform::WriteErrorLine(kOutOfMemory);
+    hosts::posix::KeepCoresOutOfTheDirectory();
+    if (!hosts::posix::HoldExceptionReserve()) {
+        hosts::posix::WriteErrorLine(kOutOfMemory);
         return EXIT_FAILURE;
     }
     try {
         if (std::optional<int> status = HandleCommandLine(argc, argv)) return *status;
-        platform::OpenClosedStandardStreams();
-        console::TerminalHost host;
+        hosts::posix::OpenClosedStandardStreams();
+        hosts::posix::TerminalHost host;
         RunOn(host);
     } catch (const std::bad_alloc&) {
-        platform::WriteErrorLine(kOutOfMemory);
+        hosts::posix::WriteErrorLine(kOutOfMemory);
         return EXIT_FAILURE;
     }
 }

@@ -10,7 +10,7 @@
 
 #include "hosts/posix/terminfo_entry.h"
 
-namespace platform {
+namespace hosts::posix {
 namespace {
 
 bool LocaleIsUtf8() {
@@ -28,8 +28,8 @@ std::optional<std::string> Variable(const char* name) {
 
 }  // namespace
 
-Environment ProcessEnvironment() {
-    Environment env;
+terminal::Environment ProcessEnvironment() {
+    terminal::Environment env;
     env.term = Variable("TERM");
     env.colorTerm = Variable("COLORTERM");
     env.tmux = Variable("TMUX").has_value();
@@ -39,12 +39,12 @@ Environment ProcessEnvironment() {
     return env;
 }
 
-Capabilities CapabilitiesFor(const Environment& env) {
+terminal::Capabilities CapabilitiesFor(const terminal::Environment& env) {
     return CapabilitiesFor(env, env.term ? LoadTerminfoEntry(*env.term) : std::nullopt);
 }
 
-Capabilities ReadCapabilities() {
+terminal::Capabilities ReadCapabilities() {
     return CapabilitiesFor(ProcessEnvironment());
 }
 
-}  // namespace platform
+}  // namespace hosts::posix

@@ -4,16 +4,16 @@
 
 #include "terminal/capabilities.h"
 
-namespace platform {
+namespace hosts::posix {
 
 // Reads the capabilities of the terminal named by $TERM, with the environment's hints
 // (COLORTERM, TMUX, STY) and the locale. Once at start.
-Capabilities ReadCapabilities();
+terminal::Capabilities ReadCapabilities();
 
 // The same for a given environment: its terminal's entry is read from terminfo.
-Capabilities CapabilitiesFor(const Environment& environment);
+terminal::Capabilities CapabilitiesFor(const terminal::Environment& environment);
 
 // The process's own environment and locale.
-Environment ProcessEnvironment();
+terminal::Environment ProcessEnvironment();
 
-}  // namespace platform
+}  // namespace hosts::posix

@@ -8,7 +8,7 @@
 #include "hosts/posix/bounded_write.h"
 #include "terminal/render/encoding.h"
 
-namespace platform {
+namespace hosts::posix {
 namespace {
 
 // Raw mode: every byte reaches the program at once, unchanged, and nothing is echoed.
@@ -83,13 +83,14 @@ constexpr std::size_t kCursorToRoom = 32;
 
 }  // namespace
 
-void RecordTerminal(std::initializer_list<int> fds, int screenFd, const Capabilities& caps) {
+void RecordTerminal(std::initializer_list<int> fds, int screenFd,
+                    const terminal::Capabilities& caps) {
     if (sequences == nullptr) sequences = new Sequences;
     SaveModes(fds);
     saved.screen = screenFd;
-    sequences->enter = EnterSequence(caps);
-    sequences->leave = LeaveSequence(caps);
-    sequences->signalLeave = SignalLeaveSequence(caps);
+    sequences->enter = terminal::EnterSequence(caps);
+    sequences->leave = terminal::LeaveSequence(caps);
+    sequences->signalLeave = terminal::SignalLeaveSequence(caps);
     saved.enter = sequences->enter.data();
     saved.enterLength = sequences->enter.size();
     saved.leave = sequences->signalLeave.data();
@@ -105,8 +106,8 @@ void PutBackTerminal(int row, int col) {
     MarkLeaving();
     if (saved.screen >= 0) {
         char cursorTo[kCursorToRoom];
-        Encoder encoder(cursorTo, sizeof cursorTo);
-        Cup(encoder, {row, col});
+        terminal::render::Encoder encoder(cursorTo, sizeof cursorTo);
+        terminal::render::Cup(encoder, {row, col});
         WriteAll(saved.screen, cursorTo, encoder.length());
         WriteAll(saved.screen, sequences->leave.data(), sequences->leave.size());
     }
@@ -145,4 +146,4 @@ void RetakeTerminalFromSignal() {
     if (saved.screen >= 0) WriteAll(saved.screen, saved.enter, saved.enterLength);
 }
 
-}  // namespace platform
+}  // namespace hosts::posix

@@ -9,12 +9,13 @@
 #include "terminal/capabilities.h"
 #include "terminal/modes.h"
 
-namespace platform {
+namespace hosts::posix {
 
 // Saves the termios of each terminal descriptor in `fds` (-1 and repeats are skipped) and the
 // sequences for `caps`; `screenFd` (or -1) takes the enter and leave bytes. Once, before
 // anything touches the terminal and before the signal handlers are installed.
-void RecordTerminal(std::initializer_list<int> fds, int screenFd, const Capabilities& caps);
+void RecordTerminal(std::initializer_list<int> fds, int screenFd,
+                    const terminal::Capabilities& caps);
 // Raw mode on each recorded descriptor (what was typed before is dropped), then the enter
 // sequence.
 void EnterTerminal();
@@ -37,4 +38,4 @@ void PutBackTerminalFromSignal();
 // After a continue: raw mode and the enter sequence again, unless the program is leaving.
 void RetakeTerminalFromSignal();
 
-}  // namespace platform
+}  // namespace hosts::posix

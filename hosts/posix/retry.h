@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-namespace platform {
+namespace hosts::posix {
 
 // Calls `call` again while it fails with EINTR; gives back its last result. For calls that
 // report failure as -1 with errno (read, write, open, ftruncate, fsync, poll, ...). Not for
@@ -15,4 +15,4 @@ auto RetryOnInterrupt(Call call) {
     return result;
 }
 
-}  // namespace platform
+}  // namespace hosts::posix

@@ -3,7 +3,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace platform {
+namespace hosts::posix {
 namespace {
 
 // struct sigaction as the kernel takes it.
@@ -77,4 +77,4 @@ void RaiseSignal(int sig) {
     syscall(SYS_tgkill, getpid(), gettid(), sig);
 }
 
-}  // namespace platform
+}  // namespace hosts::posix

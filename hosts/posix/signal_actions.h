@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace hosts::posix {
 
 // A set of signals as the kernel holds it: bit n-1 stands for signal n.
 using SignalSet = std::uint64_t;
@@ -46,4 +46,4 @@ SignalSet BlockedSignals();
 // Sends `sig` to the program's own thread, whatever its number.
 void RaiseSignal(int sig);
 
-}  // namespace platform
+}  // namespace hosts::posix

@@ -12,7 +12,7 @@
 #include "hosts/posix/signal_actions.h"
 #include "hosts/posix/standard_streams.h"
 
-namespace platform {
+namespace hosts::posix {
 namespace {
 
 volatile std::sig_atomic_t resized = 0;
@@ -74,7 +74,7 @@ constexpr SignalRule kSignalRules[] = {
     MarkLeaving();
     PutBackTerminalFromSignal();
     FlushOutputFromSignal();
-    CloseOpenFilesFromSignal();
+    console::CloseOpenFilesFromSignal();
     SetSignalAction(sig, SIG_DFL, kEverySignal);
     SetSignalMask(kEverySignal & ~SignalBit(sig));
     RaiseSignal(sig);
@@ -182,4 +182,4 @@ void EndByHangUp() {
     DieBy(SIGHUP);
 }
 
-}  // namespace platform
+}  // namespace hosts::posix

@@ -6,7 +6,7 @@
 // included, so one end is done before the next signal is taken.
 #pragma once
 
-namespace platform {
+namespace hosts::posix {
 
 // No file but JUNK.FIL may appear, not even the core dump of an end by a signal whose default
 // writes one, nor of a fault before the handlers are in place: the core limit becomes 0, unless
@@ -24,4 +24,4 @@ bool TakeContinued();
 // outside does.
 [[noreturn]] void EndByHangUp();
 
-}  // namespace platform
+}  // namespace hosts::posix

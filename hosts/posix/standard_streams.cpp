@@ -14,7 +14,7 @@
 #include "hosts/posix/bounded_write.h"
 #include "hosts/posix/retry.h"
 
-namespace platform {
+namespace hosts::posix {
 namespace {
 
 // The buffer of the redirected output, in static storage so that a signal handler can write it
@@ -87,4 +87,4 @@ void WriteErrorLine(std::string_view line) {
     RetryOnInterrupt([&] { return ::writev(STDERR_FILENO, parts, 2); });
 }
 
-}  // namespace platform
+}  // namespace hosts::posix

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace platform {
+namespace hosts::posix {
 
 // A standard input, output or error that is closed at start is opened on /dev/null, so that no
 // descriptor opened later (the terminal, the scratch file) can take its number. First of all.
@@ -27,4 +27,4 @@ std::size_t ReadInput(char* buffer, std::size_t size);
 // Writes `line` and a line end to the standard error.
 void WriteErrorLine(std::string_view line);
 
-}  // namespace platform
+}  // namespace hosts::posix

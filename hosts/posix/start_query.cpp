@@ -13,13 +13,13 @@
 #include "terminal/sequences.h"
 #include "terminal/start_replies.h"
 
-namespace platform {
+namespace hosts::posix {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 // Reads answers until DA1's has come or the time is up.
-void ReadReplies(int fd, StartReplies& replies) {
+void ReadReplies(int fd, terminal::StartReplies& replies) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kStartReplyWaitMs);
     char buffer[256];
     while (!replies.fenced()) {
@@ -36,17 +36,17 @@ void ReadReplies(int fd, StartReplies& replies) {
 }
 
 // The queries and their answers.
-FoundAtStart Ask(int keyboardFd, int screenFd, const Capabilities& caps) {
-    std::string queries =
-        std::string(seq::kQueryCursorStyle) + std::string(seq::kQueryCursorColour);
+terminal::FoundAtStart Ask(int keyboardFd, int screenFd, const terminal::Capabilities& caps) {
+    std::string queries = std::string(terminal::seq::kQueryCursorStyle) +
+                          std::string(terminal::seq::kQueryCursorColour);
     // The palette entries the run changes, where they are set by number.
-    if (caps.palette == PaletteSetting::Indexed) {
-        for (int entry = 0; entry < kPaletteEntries; ++entry)
-            queries += std::string(seq::kQueryPaletteEntry) + std::to_string(entry) +
-                       std::string(seq::kQueryEnd);
+    if (caps.palette == terminal::PaletteSetting::Indexed) {
+        for (int entry = 0; entry < terminal::kPaletteEntries; ++entry)
+            queries += std::string(terminal::seq::kQueryPaletteEntry) + std::to_string(entry) +
+                       std::string(terminal::seq::kQueryEnd);
     }
-    queries += seq::kQueryDeviceAttributes;
-    StartReplies replies;
+    queries += terminal::seq::kQueryDeviceAttributes;
+    terminal::StartReplies replies;
     WriteAll(screenFd, queries.data(), queries.size());
     ReadReplies(keyboardFd, replies);
     return replies.found();
@@ -54,7 +54,8 @@ FoundAtStart Ask(int keyboardFd, int screenFd, const Capabilities& caps) {
 
 }  // namespace
 
-FoundAtStart QueryTerminal(int keyboardFd, int screenFd, const Capabilities& caps) {
+terminal::FoundAtStart QueryTerminal(int keyboardFd, int screenFd,
+                                     const terminal::Capabilities& caps) {
     if (keyboardFd < 0 || screenFd < 0 || !caps.queriesAtStart) return {};
     termios found = {};
     if (tcgetattr(keyboardFd, &found) != 0) return {};
@@ -66,7 +67,7 @@ FoundAtStart QueryTerminal(int keyboardFd, int screenFd, const Capabilities& cap
     if (tcsetattr(keyboardFd, TCSANOW, &quiet) != 0) return {};
     // The answers are worth no more than the fallbacks: memory that runs out while they are read
     // only leaves them unasked.
-    FoundAtStart answers;
+    terminal::FoundAtStart answers;
     try {
         answers = Ask(keyboardFd, screenFd, caps);
     } catch (const std::bad_alloc&) {
@@ -76,4 +77,4 @@ FoundAtStart QueryTerminal(int keyboardFd, int screenFd, const Capabilities& cap
     return answers;
 }
 
-}  // namespace platform
+}  // namespace hosts::posix

@@ -4,7 +4,7 @@
 
 #include "terminal/capabilities.h"
 
-namespace platform {
+namespace hosts::posix {
 
 // The longest wait for the answers. Terminals that answer none of the queries still answer
 // DA1, which ends the wait at once.
@@ -14,6 +14,7 @@ inline constexpr int kStartReplyWaitMs = 80;
 // for that moment, within kStartReplyWaitMs. Nothing where either is not a terminal or the
 // capabilities say not to ask. Whatever else arrives meanwhile is dropped, as typed-ahead keys
 // are at start.
-FoundAtStart QueryTerminal(int keyboardFd, int screenFd, const Capabilities& caps);
+terminal::FoundAtStart QueryTerminal(int keyboardFd, int screenFd,
+                                     const terminal::Capabilities& caps);
 
-}  // namespace platform
+}  // namespace hosts::posix

@@ -9,14 +9,14 @@
 #include <string>
 
 #include "hosts/posix/bounded_write.h"
-#include "hosts/posix/start_query.h"
 #include "hosts/posix/process_capabilities.h"
 #include "hosts/posix/restore.h"
 #include "hosts/posix/retry.h"
 #include "hosts/posix/signals.h"
 #include "hosts/posix/standard_streams.h"
+#include "hosts/posix/start_query.h"
 
-namespace platform {
+namespace hosts::posix {
 namespace {
 
 constexpr int kExitTerminalUnusable = 2;
@@ -51,7 +51,7 @@ std::optional<TerminalSize> Terminal::size() const {
     return TerminalSize{ws.ws_row, ws.ws_col};
 }
 
-RendererOptions Terminal::rendererOptions() const {
+terminal::render::RendererOptions Terminal::rendererOptions() const {
     return RendererOptionsFor(capabilities_);
 }
 
@@ -86,4 +86,4 @@ void Terminal::write(std::string_view bytes) const {
     if (screenFd_ >= 0) WriteAll(screenFd_, bytes.data(), bytes.size());
 }
 
-}  // namespace platform
+}  // namespace hosts::posix

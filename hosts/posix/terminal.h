@@ -9,7 +9,7 @@
 #include "terminal/capabilities.h"
 #include "terminal/render/renderer.h"
 
-namespace platform {
+namespace hosts::posix {
 
 struct TerminalSize {
     int rows;
@@ -30,9 +30,9 @@ class Terminal {
     int screenFd() const { return screenFd_; }      // -1: the screen is shown nowhere
     int keyboardFd() const { return keyboardFd_; }  // -1: keys come from a redirected input
     std::optional<TerminalSize> size() const;
-    const Capabilities& capabilities() const { return capabilities_; }
+    const terminal::Capabilities& capabilities() const { return capabilities_; }
     // How the renderer draws on this terminal.
-    RendererOptions rendererOptions() const;
+    terminal::render::RendererOptions rendererOptions() const;
 
     // When the screen would go to a terminal that cannot place its cursor, says so in one line
     // on the standard error and ends the program with status 2, the terminal untouched.
@@ -53,7 +53,7 @@ class Terminal {
     bool outputIsTerminal_;
     int screenFd_ = -1;
     int keyboardFd_ = -1;
-    Capabilities capabilities_;
+    terminal::Capabilities capabilities_;
 };
 
-}  // namespace platform
+}  // namespace hosts::posix

@@ -10,9 +10,9 @@
 #include "hosts/posix/terminal.h"
 #include "terminal/render/renderer.h"
 
-namespace console {
+namespace hosts::posix {
 
-class TerminalHost : public Host {
+class TerminalHost : public console::Host {
   public:
     TerminalHost();
 
@@ -20,9 +20,9 @@ class TerminalHost : public Host {
     int rows() const { return rows_; }
     int cols() const { return cols_; }
 
-    void show(platform::Frame& frame) override;
+    void show(pc::Frame& frame) override;
     void writeOutput(std::string_view bytes) override;
-    std::optional<platform::Key> readKey() override;
+    std::optional<pc::Key> readKey() override;
     bool keyWaiting() override;
     void discardTypedAhead() override;
     bool inputIsConsole() const override { return terminal_.inputIsTerminal(); }
@@ -34,12 +34,12 @@ class TerminalHost : public Host {
 
   private:
     void catchUpWithSignals();
-    std::optional<platform::Key> readRedirectedByte();
+    std::optional<pc::Key> readRedirectedByte();
 
-    platform::Terminal terminal_;
-    platform::Renderer renderer_;
-    std::unique_ptr<platform::Keyboard> keyboard_;
-    platform::Frame* lastFrame_ = nullptr;
+    hosts::posix::Terminal terminal_;
+    terminal::render::Renderer renderer_;
+    std::unique_ptr<hosts::posix::Keyboard> keyboard_;
+    pc::Frame* lastFrame_ = nullptr;
     int rows_ = 25;
     int cols_ = 80;
     std::string out_;
@@ -48,4 +48,4 @@ class TerminalHost : public Host {
     bool inputEnded_ = false;
 };
 
-}  // namespace console
+}  // namespace hosts::posix

@@ -6,46 +6,46 @@
 #include <new>
 #include <string_view>
 
-#include "terminal/palette.h"
+#include "terminal/colours.h"
 
 // term.h defines a macro for every capability name (lines, columns, bell, ...): it comes last,
 // and nothing of it leaves this file.
 #include <term.h>
 
-namespace platform {
+namespace hosts::posix {
 namespace {
 
 // The key strings the decoder takes from the entry, and the key each stands for. The shifted
 // and other modified forms are left to the built-in tables, which read the modifier parameter.
 struct KeyCapability {
     const char* name;
-    Key key;
+    pc::Key key;
 };
 constexpr KeyCapability kKeyCapabilities[] = {
-    {"kich1", Key::named(KeyName::Insert)},
-    {"kdch1", Key::named(KeyName::Delete)},
-    {"khome", Key::named(KeyName::Home)},
-    {"kend", Key::named(KeyName::End)},
-    {"kcuu1", Key::named(KeyName::Up)},
-    {"kcud1", Key::named(KeyName::Down)},
-    {"kcuf1", Key::named(KeyName::Right)},
-    {"kcub1", Key::named(KeyName::Left)},
-    {"kpp", Key::named(KeyName::PageUp)},
-    {"knp", Key::named(KeyName::PageDown)},
-    {"kcbt", Key::named(KeyName::ShiftTab)},
-    {"kb2", Key::named(KeyName::Center)},
-    {"kf1", Key::function(1)},
-    {"kf2", Key::function(2)},
-    {"kf3", Key::function(3)},
-    {"kf4", Key::function(4)},
-    {"kf5", Key::function(5)},
-    {"kf6", Key::function(6)},
-    {"kf7", Key::function(7)},
-    {"kf8", Key::function(8)},
-    {"kf9", Key::function(9)},
-    {"kf10", Key::function(10)},
-    {"kf11", Key::function(11)},
-    {"kf12", Key::function(12)},
+    {"kich1", pc::Key::named(pc::KeyName::Insert)},
+    {"kdch1", pc::Key::named(pc::KeyName::Delete)},
+    {"khome", pc::Key::named(pc::KeyName::Home)},
+    {"kend", pc::Key::named(pc::KeyName::End)},
+    {"kcuu1", pc::Key::named(pc::KeyName::Up)},
+    {"kcud1", pc::Key::named(pc::KeyName::Down)},
+    {"kcuf1", pc::Key::named(pc::KeyName::Right)},
+    {"kcub1", pc::Key::named(pc::KeyName::Left)},
+    {"kpp", pc::Key::named(pc::KeyName::PageUp)},
+    {"knp", pc::Key::named(pc::KeyName::PageDown)},
+    {"kcbt", pc::Key::named(pc::KeyName::ShiftTab)},
+    {"kb2", pc::Key::named(pc::KeyName::Center)},
+    {"kf1", pc::Key::function(1)},
+    {"kf2", pc::Key::function(2)},
+    {"kf3", pc::Key::function(3)},
+    {"kf4", pc::Key::function(4)},
+    {"kf5", pc::Key::function(5)},
+    {"kf6", pc::Key::function(6)},
+    {"kf7", pc::Key::function(7)},
+    {"kf8", pc::Key::function(8)},
+    {"kf9", pc::Key::function(9)},
+    {"kf10", pc::Key::function(10)},
+    {"kf11", pc::Key::function(11)},
+    {"kf12", pc::Key::function(12)},
 };
 
 // setupterm does not check its allocations: short of memory it crashes instead of failing. It
@@ -86,7 +86,7 @@ std::string PaletteVga(const std::string& initc) {
     if (initc.empty()) return {};
     std::string bytes;
     for (int ansi = 0; ansi < 16; ++ansi) {
-        const std::uint32_t rgb = kVgaRgb[(ansi & 8) | kAnsiOfPc[ansi & 7]];
+        const std::uint32_t rgb = pc::kVgaRgb[(ansi & 8) | terminal::kAnsiOfPc[ansi & 7]];
         // Rounded up, so that the terminal's own rounding down gives the value back.
         auto channel = [&](int shift) {
             return (static_cast<int>((rgb >> shift) & 0xFF) * 1000 + 254) / 255;
@@ -99,8 +99,8 @@ std::string PaletteVga(const std::string& initc) {
 }
 
 // The entry loaded by setupterm, read capability by capability.
-TerminfoEntry ReadCurrentEntry() {
-    TerminfoEntry entry;
+terminal::TerminfoEntry ReadCurrentEntry() {
+    terminal::TerminfoEntry entry;
     entry.backgroundErase = FlagCapability("bce");
     entry.addressesCursor = !StringCapability("cup").empty();
     entry.colours = NumberCapability("colors");
@@ -121,7 +121,7 @@ TerminfoEntry ReadCurrentEntry() {
 
 }  // namespace
 
-std::optional<TerminfoEntry> LoadTerminfoEntry(const std::string& name) {
+std::optional<terminal::TerminfoEntry> LoadTerminfoEntry(const std::string& name) {
     // With an error return, setupterm reports a missing entry there instead of printing and
     // exiting. The entry it loads is dropped again at once: the program keeps only the copy.
     TERMINAL* const previous = cur_term;
@@ -131,9 +131,9 @@ std::optional<TerminfoEntry> LoadTerminfoEntry(const std::string& name) {
         set_curterm(previous);
         return std::nullopt;
     }
-    const TerminfoEntry entry = ReadCurrentEntry();
+    const terminal::TerminfoEntry entry = ReadCurrentEntry();
     del_curterm(set_curterm(previous));
     return entry;
 }
 
-}  // namespace platform
+}  // namespace hosts::posix

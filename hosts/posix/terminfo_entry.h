@@ -6,10 +6,10 @@
 
 #include "terminal/capabilities.h"
 
-namespace platform {
+namespace hosts::posix {
 
 // The entry for terminal `name`; nothing where the database has none. Never prints and never
 // exits, whatever the name.
-std::optional<TerminfoEntry> LoadTerminfoEntry(const std::string& name);
+std::optional<terminal::TerminfoEntry> LoadTerminfoEntry(const std::string& name);
 
-}  // namespace platform
+}  // namespace hosts::posix

@@ -2,7 +2,7 @@
 // scratch file is checked by name alone.
 #include "hosts/posix/file_system.h"
 
-namespace platform {
+namespace hosts::posix {
 
 std::uint64_t MountId(int, const char*, int) {
     return 0;
@@ -12,4 +12,4 @@ bool ReopensThroughProc() {
     return false;
 }
 
-}  // namespace platform
+}  // namespace hosts::posix

@@ -13,8 +13,8 @@ void RunPrompt() {
 }  // namespace
 
 int main() {
-    web::WebHost host;
-    console::TextScreen screen(web::kCols, web::kRows);
+    hosts::web::WebHost host;
+    console::TextScreen screen(hosts::web::kCols, hosts::web::kRows);
     console::Console theConsole{screen, host};
     console::InstallConsole(&theConsole);
     console::RunProgram(RunPrompt);

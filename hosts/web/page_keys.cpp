@@ -3,19 +3,19 @@
 #include <array>
 #include <utility>
 
-#include "terminal/glyphs.h"
+#include "pc/glyphs.h"
 #include "terminal/input/key_tables.h"
 
-namespace web {
+namespace hosts::web {
 namespace {
 
-using platform::Alt;
-using platform::Ctrl;
-using platform::Key;
-using platform::KeyName;
-using platform::Shift;
+using pc::Alt;
+using pc::Ctrl;
+using pc::Key;
+using pc::KeyName;
+using pc::Shift;
 // Alt on a key as in the terminal program: Ctrl+Alt+C stands for Ctrl+Break.
-using platform::decoding::WithAlt;
+using terminal::input::decoding::WithAlt;
 
 template <class Value>
 struct Entry {
@@ -108,8 +108,7 @@ std::optional<Key> CharacterKey(char32_t character, std::uint8_t mods) {
     if (character >= ' ' && character < 0x80)
         key = Key::character(static_cast<std::uint8_t>(character));
     else if (character >= 0x80)
-        if (std::optional<std::uint8_t> code = platform::PcCodeOf(character))
-            key = Key::glyphOf(*code);
+        if (std::optional<std::uint8_t> code = pc::PcCodeOf(character)) key = Key::glyphOf(*code);
     if (key && (mods & Alt)) return WithAlt(*key);
     return key;
 }
@@ -127,4 +126,4 @@ std::optional<Key> PageKeyOf(std::string_view code, std::string_view named, char
     return CharacterKey(character, mods);
 }
 
-}  // namespace web
+}  // namespace hosts::web

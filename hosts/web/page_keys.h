@@ -6,16 +6,16 @@
 #include <optional>
 #include <string_view>
 
-#include "terminal/keys.h"
+#include "pc/keys.h"
 
-namespace web {
+namespace hosts::web {
 
 // `code` names the physical key ("KeyA", "ArrowLeft", "Numpad8"; empty for text that came
 // without a key, such as a paste or a phone's keyboard); `named` is the browser's name of what
 // it does when that is not a character ("ArrowUp" for keypad 8 without NumLock, else empty);
-// `character` the one character it types, or 0; `mods` the platform::Modifier bits held.
+// `character` the one character it types, or 0; `mods` the pc::Modifier bits held.
 // Nothing for a key the PC has no use for or a character its character set lacks.
-std::optional<platform::Key> PageKeyOf(std::string_view code, std::string_view named,
-                                       char32_t character, std::uint8_t mods);
+std::optional<pc::Key> PageKeyOf(std::string_view code, std::string_view named, char32_t character,
+                                 std::uint8_t mods);
 
-}  // namespace web
+}  // namespace hosts::web

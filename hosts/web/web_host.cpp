@@ -27,22 +27,22 @@ EM_JS(int, PageTakeKeyPress, (char* code, char* named, int capacity, int* detail
 EM_ASYNC_JS(void, PageWaitForKeyPress, (), { await Module.fakecmdPage.keyPressed(); });
 EM_JS(void, PageEnded, (), { Module.fakecmdPage.ended(); });
 
-namespace web {
+namespace hosts::web {
 namespace {
 
 // Longer than any name of a key the browser gives ("AudioVolumeDown").
 constexpr int kNameCapacity = 32;
 
-static_assert(sizeof(platform::Cell) == 2, "the page reads a cell as its code and attribute");
+static_assert(sizeof(pc::Cell) == 2, "the page reads a cell as its code and attribute");
 
 }  // namespace
 
 // The page's keys arrive as whole key presses, never as bytes to wait for the rest of.
-WebHost::WebHost() : keys_([] { return platform::KeyInput::Time(emscripten_get_now()); }) {}
+WebHost::WebHost() : keys_([] { return terminal::input::KeyInput::Time(emscripten_get_now()); }) {}
 
-void WebHost::show(platform::Frame& frame) {
+void WebHost::show(pc::Frame& frame) {
     PageDraw(&frame.cells.front().ch, frame.width, frame.height, frame.cursorRow, frame.cursorCol,
-             frame.cursorVisible, frame.cursorShape == platform::CursorShape::HalfBlock);
+             frame.cursorVisible, frame.cursorShape == pc::CursorShape::HalfBlock);
     if (frame.bells > 0) PageBeep();  // the bells of one frame sound as one
     frame.scrolls.clear();
     frame.bells = 0;
@@ -58,15 +58,15 @@ void WebHost::takeKeyPresses() {
     while (PageTakeKeyPress(code, named, kNameCapacity, details)) {
         const auto character = static_cast<char32_t>(details[0]);
         const auto mods = static_cast<std::uint8_t>(details[1]);
-        if (std::optional<platform::Key> key = PageKeyOf(code, named, character, mods))
+        if (std::optional<pc::Key> key = PageKeyOf(code, named, character, mods))
             keys_.feedKey(*key);
     }
 }
 
-std::optional<platform::Key> WebHost::readKey() {
+std::optional<pc::Key> WebHost::readKey() {
     for (;;) {
         takeKeyPresses();
-        if (std::optional<platform::Key> key = keys_.take()) return key;
+        if (std::optional<pc::Key> key = keys_.take()) return key;
         PageWaitForKeyPress();
     }
 }
@@ -86,4 +86,4 @@ void WebHost::restore(int, int) {
     PageEnded();
 }
 
-}  // namespace web
+}  // namespace hosts::web

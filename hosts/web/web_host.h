@@ -8,7 +8,7 @@
 #include "console/host.h"
 #include "terminal/input/key_input.h"
 
-namespace web {
+namespace hosts::web {
 
 // The page's grid, whatever the size of the window: the page scales the screen to fit it.
 inline constexpr int kRows = 25;
@@ -18,9 +18,9 @@ class WebHost : public console::Host {
   public:
     WebHost();
 
-    void show(platform::Frame& frame) override;
+    void show(pc::Frame& frame) override;
     void writeOutput(std::string_view bytes) override;
-    std::optional<platform::Key> readKey() override;
+    std::optional<pc::Key> readKey() override;
     bool keyWaiting() override;
     void discardTypedAhead() override;
     bool inputIsConsole() const override { return true; }
@@ -30,7 +30,7 @@ class WebHost : public console::Host {
   private:
     void takeKeyPresses();
 
-    platform::KeyInput keys_;
+    terminal::input::KeyInput keys_;
 };
 
-}  // namespace web
+}  // namespace hosts::web

@@ -4,7 +4,7 @@
 
 #include "hosts/windows/key_events.h"
 
-namespace windows {
+namespace hosts::windows {
 namespace {
 
 // Key presses and window size changes only: no line editing, no echo, no Ctrl+C handling by
@@ -29,10 +29,10 @@ void ConsoleKeyboard::putBack() {
     if (haveMode_) SetConsoleMode(input_, modeAtStart_);
 }
 
-std::optional<platform::Key> ConsoleKeyboard::read() {
+std::optional<pc::Key> ConsoleKeyboard::read() {
     for (;;) {
         takePosted();
-        if (std::optional<platform::Key> key = keys_.pop()) return key;
+        if (std::optional<pc::Key> key = keys_.pop()) return key;
         if (!takeEvents(true)) return std::nullopt;
     }
 }
@@ -78,10 +78,10 @@ void ConsoleKeyboard::takePosted() {
     for (Posted kind : posted) {
         if (kind == Posted::Break) {
             FlushConsoleInputBuffer(input_);
-            keys_.push(platform::Key::named(platform::KeyName::Break));
+            keys_.push(pc::Key::named(pc::KeyName::Break));
         } else {
             takeEvents(false);
-            keys_.push(platform::Key::character(kCtrlC));
+            keys_.push(pc::Key::character(kCtrlC));
         }
     }
 }
@@ -116,10 +116,10 @@ void ConsoleKeyboard::takeRecord(const INPUT_RECORD& record) {
     const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
     KeyEvent key{event.bKeyDown != FALSE, event.wVirtualKeyCode, event.wVirtualScanCode,
                  static_cast<char16_t>(event.uChar.UnicodeChar), event.dwControlKeyState};
-    std::optional<platform::Key> pc = PcKeyOf(key);
+    std::optional<pc::Key> pc = PcKeyOf(key);
     if (!pc) return;
     // A key held down repeats; each repeat is a key of its own.
     for (WORD i = 0; i < (event.wRepeatCount ? event.wRepeatCount : 1); ++i) keys_.push(*pc);
 }
 
-}  // namespace windows
+}  // namespace hosts::windows

@@ -12,10 +12,10 @@
 #include <optional>
 #include <vector>
 
-#include "terminal/input/key_queue.h"
-#include "terminal/keys.h"
+#include "pc/key_queue.h"
+#include "pc/keys.h"
 
-namespace windows {
+namespace hosts::windows {
 
 class ConsoleKeyboard {
   public:
@@ -29,7 +29,7 @@ class ConsoleKeyboard {
     void setResizeHandler(std::function<void()> handler) { onResize_ = std::move(handler); }
 
     // The next key; blocks. Nothing when the console input is gone.
-    std::optional<platform::Key> read();
+    std::optional<pc::Key> read();
     bool keyWaiting();
     // Empties the console's input queue, the keys read from it and the break keys posted.
     void discardTypedAhead();
@@ -56,8 +56,8 @@ class ConsoleKeyboard {
     HANDLE postedEvent_;
     std::mutex postedLock_;
     std::vector<Posted> posted_;
-    platform::KeyQueue keys_;
+    pc::KeyQueue keys_;
     std::function<void()> onResize_;
 };
 
-}  // namespace windows
+}  // namespace hosts::windows

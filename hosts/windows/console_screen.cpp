@@ -1,9 +1,9 @@
 #include "hosts/windows/console_screen.h"
 
-#include "terminal/glyphs.h"
-#include "terminal/palette.h"
+#include "pc/glyphs.h"
+#include "terminal/colours.h"
 
-namespace windows {
+namespace hosts::windows {
 namespace {
 
 // The cursor's height in percent of the cell: the PC's underline is the bottom two of its
@@ -26,9 +26,9 @@ COLORREF ColourRef(std::uint32_t rgb) {
     return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
-CHAR_INFO CellInfo(const platform::Cell& cell) {
+CHAR_INFO CellInfo(const pc::Cell& cell) {
     CHAR_INFO info{};
-    info.Char.UnicodeChar = static_cast<WCHAR>(platform::GlyphOf(cell.ch));
+    info.Char.UnicodeChar = static_cast<WCHAR>(pc::GlyphOf(cell.ch));
     info.Attributes = static_cast<WORD>(cell.attr & kAttributeBits);
     return info;
 }
@@ -86,11 +86,11 @@ void ConsoleScreen::setSizeAndColours() {
     info.cbSize = sizeof info;
     if (!GetConsoleScreenBufferInfoEx(own_, &info)) return;
     for (int i = 0; i < 16; ++i)
-        info.ColorTable[i] = ColourRef(platform::kVgaRgb[static_cast<std::size_t>(i)]);
+        info.ColorTable[i] = ColourRef(pc::kVgaRgb[static_cast<std::size_t>(i)]);
     SetBufferInfo(own_, info);
 }
 
-void ConsoleScreen::show(const platform::Frame& frame) {
+void ConsoleScreen::show(const pc::Frame& frame) {
     if (!available()) return;
     for (int first = 0; first < rows_; ++first) {
         if (!rowDiffers(frame, first)) continue;
@@ -104,7 +104,7 @@ void ConsoleScreen::show(const platform::Frame& frame) {
     for (int i = 0; i < frame.bells; ++i) Beep(kBeepHertz, kBeepMs);
 }
 
-bool ConsoleScreen::rowDiffers(const platform::Frame& frame, int row) const {
+bool ConsoleScreen::rowDiffers(const pc::Frame& frame, int row) const {
     if (!valid_) return true;
     for (int col = 0; col < cols_; ++col)
         if (!SameInfo(CellInfo(frame.cells[row * frame.width + col]), shown_[row * cols_ + col]))
@@ -113,7 +113,7 @@ bool ConsoleScreen::rowDiffers(const platform::Frame& frame, int row) const {
 }
 
 // One block of changed rows in one call.
-void ConsoleScreen::writeRows(const platform::Frame& frame, int first, int last) {
+void ConsoleScreen::writeRows(const pc::Frame& frame, int first, int last) {
     for (int row = first; row <= last; ++row)
         for (int col = 0; col < cols_; ++col)
             shown_[row * cols_ + col] = CellInfo(frame.cells[row * frame.width + col]);
@@ -124,16 +124,15 @@ void ConsoleScreen::writeRows(const platform::Frame& frame, int first, int last)
                         COORD{0, 0}, &region);
 }
 
-void ConsoleScreen::placeCursor(const platform::Frame& frame) {
+void ConsoleScreen::placeCursor(const pc::Frame& frame) {
     COORD at{static_cast<SHORT>(frame.cursorCol - 1), static_cast<SHORT>(frame.cursorRow - 1)};
     if (at.X != cursorAt_.X || at.Y != cursorAt_.Y) {
         SetConsoleCursorPosition(own_, at);
         cursorAt_ = at;
     }
-    CONSOLE_CURSOR_INFO cursor{frame.cursorShape == platform::CursorShape::HalfBlock
-                                   ? kHalfBlockPercent
-                                   : kUnderlinePercent,
-                               frame.cursorVisible ? TRUE : FALSE};
+    CONSOLE_CURSOR_INFO cursor{
+        frame.cursorShape == pc::CursorShape::HalfBlock ? kHalfBlockPercent : kUnderlinePercent,
+        frame.cursorVisible ? TRUE : FALSE};
     if (cursor.dwSize != cursor_.dwSize || cursor.bVisible != cursor_.bVisible) {
         SetConsoleCursorInfo(own_, &cursor);
         cursor_ = cursor;
@@ -153,4 +152,4 @@ void ConsoleScreen::putBack() {
     if (haveOriginalInfo_) SetBufferInfo(original_, originalInfo_);
 }
 
-}  // namespace windows
+}  // namespace hosts::windows

@@ -8,9 +8,9 @@
 
 #include <vector>
 
-#include "terminal/frame.h"
+#include "pc/frame.h"
 
-namespace windows {
+namespace hosts::windows {
 
 class ConsoleScreen {
   public:
@@ -24,7 +24,7 @@ class ConsoleScreen {
 
     // Writes the rows that differ from what the buffer holds, places the cursor, sounds the
     // bells.
-    void show(const platform::Frame& frame);
+    void show(const pc::Frame& frame);
     // The console may have redrawn or reflowed the buffer (a change of the window's size): the
     // next show writes every row.
     void invalidate();
@@ -36,9 +36,9 @@ class ConsoleScreen {
     void takeOver();
     void setSizeAndColours();
     // Rows count from 0 here, as the console's coordinates do.
-    bool rowDiffers(const platform::Frame& frame, int row) const;
-    void writeRows(const platform::Frame& frame, int first, int last);
-    void placeCursor(const platform::Frame& frame);
+    bool rowDiffers(const pc::Frame& frame, int row) const;
+    void writeRows(const pc::Frame& frame, int first, int last);
+    void placeCursor(const pc::Frame& frame);
 
     int rows_;
     int cols_;
@@ -53,4 +53,4 @@ class ConsoleScreen {
     LONG putBack_ = 0;  // set once the user's buffer is back
 };
 
-}  // namespace windows
+}  // namespace hosts::windows

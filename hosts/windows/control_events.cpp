@@ -5,7 +5,7 @@
 #include "console/files.h"
 #include "hosts/windows/console_keyboard.h"
 
-namespace windows {
+namespace hosts::windows {
 namespace {
 
 // How a console program that a control event ended reports it, as Windows itself does.
@@ -38,7 +38,7 @@ BOOL WINAPI OnControlEvent(DWORD event) {
 }  // namespace
 
 void EndFromOutside(ControlEvents& events) {
-    platform::CloseOpenFilesFromSignal();
+    console::CloseOpenFilesFromSignal();
     if (events.putBack) events.putBack();
     ExitProcess(kEndedByControlEvent);
 }
@@ -48,4 +48,4 @@ void InstallControlHandler(ControlEvents& events) {
     SetConsoleCtrlHandler(OnControlEvent, TRUE);
 }
 
-}  // namespace windows
+}  // namespace hosts::windows

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace windows {
+namespace hosts::windows {
 
 class ConsoleKeyboard;
 
@@ -22,4 +22,4 @@ void InstallControlHandler(ControlEvents& events);
 // as Windows ends a console program by a control event.
 [[noreturn]] void EndFromOutside(ControlEvents& events);
 
-}  // namespace windows
+}  // namespace hosts::windows

@@ -6,7 +6,7 @@
 #include "console/files.h"
 #include "console/messages.h"
 
-namespace windows {
+namespace hosts::windows {
 namespace {
 
 // ERROR_DISK_QUOTA_EXCEEDED, which MinGW-w64's headers lack.
@@ -58,12 +58,10 @@ int ErrnoOf(DWORD error) {
     return EINVAL;
 }
 
-}  // namespace windows
+}  // namespace hosts::windows
 
-namespace platform {
+namespace console {
 namespace {
-
-using namespace console;
 
 // The errno values this host's file calls give, onto the run-time errors the Linux edition
 // gives for them; any other value is "Path/File access error", among them a refused file
@@ -82,4 +80,4 @@ int FailureOf(int error, FileStage stage) {
     return console::FailureIn(kFailures, error, stage);
 }
 
-}  // namespace platform
+}  // namespace console

@@ -5,10 +5,10 @@
 
 #include <windows.h>
 
-namespace windows {
+namespace hosts::windows {
 
 // The errno value for Windows error `error` (0 for none);
 // EINVAL, which no row of the Linux table has, for an error not listed.
 int ErrnoOf(DWORD error);
 
-}  // namespace windows
+}  // namespace hosts::windows

@@ -14,7 +14,7 @@
 
 #include "hosts/windows/file_errors.h"
 
-namespace platform {
+namespace console {
 namespace {
 
 constexpr std::size_t kTrackedFiles = 256;
@@ -28,7 +28,7 @@ constexpr DWORD kStepLeavesSize = 2;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 int LastErrno() {
-    return windows::ErrnoOf(GetLastError());
+    return hosts::windows::ErrnoOf(GetLastError());
 }
 
 std::wstring Wide(const char* text) {
@@ -236,4 +236,4 @@ void CloseOpenFilesFromSignal() {
         if (HANDLE handle = slot.exchange(nullptr)) CloseHandle(handle);
 }
 
-}  // namespace platform
+}  // namespace console

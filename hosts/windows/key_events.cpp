@@ -2,13 +2,13 @@
 
 #include <windows.h>
 
-#include "terminal/glyphs.h"
+#include "pc/glyphs.h"
 
-namespace windows {
+namespace hosts::windows {
 namespace {
 
-using platform::Key;
-using platform::KeyName;
+using pc::Key;
+using pc::KeyName;
 
 // The keys without a character, by virtual key and by the PC's own scan code. The scan code
 // stands in where a console gives no virtual key.
@@ -46,9 +46,9 @@ constexpr std::uint16_t kF11Scan = 0x57;
 
 std::uint8_t ModifiersOf(std::uint32_t state) {
     std::uint8_t mods = 0;
-    if (state & SHIFT_PRESSED) mods |= platform::Shift;
-    if (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) mods |= platform::Alt;
-    if (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) mods |= platform::Ctrl;
+    if (state & SHIFT_PRESSED) mods |= pc::Shift;
+    if (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) mods |= pc::Alt;
+    if (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) mods |= pc::Ctrl;
     return mods;
 }
 
@@ -85,7 +85,7 @@ std::optional<KeyName> NamedKeyOf(const KeyEvent& event) {
 std::optional<Key> CharacterKey(char16_t c, std::uint8_t mods) {
     if (c < 0x80) return Key::character(static_cast<std::uint8_t>(c), mods);
     if (c >= 0xD800 && c <= 0xDFFF) return std::nullopt;  // half of a pair: no PC glyph
-    if (std::optional<std::uint8_t> code = platform::PcCodeOf(c)) return Key::glyphOf(*code);
+    if (std::optional<std::uint8_t> code = pc::PcCodeOf(c)) return Key::glyphOf(*code);
     return std::nullopt;
 }
 
@@ -95,7 +95,7 @@ std::optional<Key> CharacterKey(char16_t c, std::uint8_t mods) {
 // character of its own.
 bool IsBreak(const KeyEvent& event, std::uint8_t mods) {
     if (event.virtualKey == VK_CANCEL) return true;
-    const auto ctrlAlt = static_cast<std::uint8_t>(platform::Ctrl | platform::Alt);
+    const auto ctrlAlt = static_cast<std::uint8_t>(pc::Ctrl | pc::Alt);
     return event.virtualKey == 'C' && (mods & ctrlAlt) == ctrlAlt &&
            (event.character == 0 || event.character == kCtrlC);
 }
@@ -106,25 +106,25 @@ std::optional<Key> PcKeyOf(const KeyEvent& event) {
     if (!event.down) return std::nullopt;
     const std::uint8_t mods = ModifiersOf(event.controlState);
     if (IsBreak(event, mods)) return Key::named(KeyName::Break);
-    const auto ctrlAlt = static_cast<std::uint8_t>(mods & (platform::Ctrl | platform::Alt));
+    const auto ctrlAlt = static_cast<std::uint8_t>(mods & (pc::Ctrl | pc::Alt));
     if (int number = FunctionNumber(event)) return Key::function(number, mods);
     // Shift alone on a grey key is dropped, as on the PC.
     if (std::optional<KeyName> name = NamedKeyOf(event)) return Key::named(*name, ctrlAlt);
-    if (event.virtualKey == VK_TAB && (mods & platform::Shift))
+    if (event.virtualKey == VK_TAB && (mods & pc::Shift))
         return Key::named(KeyName::ShiftTab, ctrlAlt);
-    if (event.virtualKey == VK_RETURN && (mods & platform::Ctrl))
+    if (event.virtualKey == VK_RETURN && (mods & pc::Ctrl))
         return Key::named(KeyName::Enter, ctrlAlt);
     if (event.character == 0) {
         // Ctrl+2 is the PC's character 0, which the console reports without a character.
-        if (event.virtualKey == '2' && (mods & platform::Ctrl)) return Key::character(0);
+        if (event.virtualKey == '2' && (mods & pc::Ctrl)) return Key::character(0);
         for (const CharacterKeyOfVirtualKey& key : kCharacterKeys)
             if (key.virtualKey == event.virtualKey)
-                return Key::character(key.character, mods & platform::Alt);
+                return Key::character(key.character, mods & pc::Alt);
         return std::nullopt;
     }
     // Ctrl is already folded into the character; Alt stays on the key, but not AltGr's.
-    const bool alt = (mods & platform::Alt) && !IsAltGr(event.controlState);
-    return CharacterKey(event.character, alt ? platform::Alt : 0);
+    const bool alt = (mods & pc::Alt) && !IsAltGr(event.controlState);
+    return CharacterKey(event.character, alt ? pc::Alt : 0);
 }
 
-}  // namespace windows
+}  // namespace hosts::windows

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "terminal/keys.h"
+#include "pc/keys.h"
 
-namespace windows {
+namespace hosts::windows {
 
 // The fields of a console key event that tell the key (KEY_EVENT_RECORD's, in plain types).
 struct KeyEvent {
@@ -20,6 +20,6 @@ struct KeyEvent {
 
 // The PC key of a key press; nothing for a release, a modifier alone or a character the PC
 // character set lacks. Ctrl+Break and Ctrl+Alt+C are the break key.
-std::optional<platform::Key> PcKeyOf(const KeyEvent& event);
+std::optional<pc::Key> PcKeyOf(const KeyEvent& event);
 
-}  // namespace windows
+}  // namespace hosts::windows

@@ -13,8 +13,8 @@ void RunPrompt() {
 }  // namespace
 
 int main() {
-    windows::WindowsHost host;
-    console::TextScreen screen(windows::kCols, windows::kRows);
+    hosts::windows::WindowsHost host;
+    console::TextScreen screen(hosts::windows::kCols, hosts::windows::kRows);
     console::Console theConsole{screen, host};
     console::InstallConsole(&theConsole);
     console::RunProgram(RunPrompt);

@@ -1,6 +1,6 @@
 #include "hosts/windows/standard_streams.h"
 
-namespace windows {
+namespace hosts::windows {
 namespace {
 
 constexpr std::size_t kOutputBuffer = 4096;
@@ -45,4 +45,4 @@ std::optional<std::uint8_t> StandardInput::next() {
     return static_cast<std::uint8_t>(bytes_[at_++]);
 }
 
-}  // namespace windows
+}  // namespace hosts::windows

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace windows {
+namespace hosts::windows {
 
 // Whether `handle` is a console (input or screen buffer) rather than a file, pipe or device.
 bool IsConsole(HANDLE handle);
@@ -42,4 +42,4 @@ class StandardInput {
     bool ended_ = false;
 };
 
-}  // namespace windows
+}  // namespace hosts::windows

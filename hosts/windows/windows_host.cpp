@@ -1,6 +1,6 @@
 #include "hosts/windows/windows_host.h"
 
-namespace windows {
+namespace hosts::windows {
 
 WindowsHost::WindowsHost()
     : inputIsConsole_(IsConsole(GetStdHandle(STD_INPUT_HANDLE))),
@@ -17,7 +17,7 @@ WindowsHost::WindowsHost()
     InstallControlHandler(controlEvents_);
 }
 
-void WindowsHost::show(platform::Frame& frame) {
+void WindowsHost::show(pc::Frame& frame) {
     lastFrame_ = &frame;
     screen_.show(frame);
     frame.scrolls.clear();
@@ -37,14 +37,14 @@ void WindowsHost::repaint() {
 // Whatever waits for a key first writes out the redirected output, so that what was printed
 // is there to see while the program waits. A console input that can no longer be read has gone
 // with its window: the end from outside.
-std::optional<platform::Key> WindowsHost::readKey() {
+std::optional<pc::Key> WindowsHost::readKey() {
     output_.flush();
     if (!keyboard_) {
         std::optional<std::uint8_t> byte = input_.next();
         if (!byte) return std::nullopt;
-        return platform::Key::character(*byte);
+        return pc::Key::character(*byte);
     }
-    std::optional<platform::Key> key = keyboard_->read();
+    std::optional<pc::Key> key = keyboard_->read();
     if (!key) EndFromOutside(controlEvents_);
     return key;
 }
@@ -70,4 +70,4 @@ void WindowsHost::restore(int, int) {
     putBack();
 }
 
-}  // namespace windows
+}  // namespace hosts::windows

@@ -13,7 +13,7 @@
 #include "hosts/windows/control_events.h"
 #include "hosts/windows/standard_streams.h"
 
-namespace windows {
+namespace hosts::windows {
 
 // The grid of the run: the PC's text screen, whatever the console's window.
 inline constexpr int kRows = 25;
@@ -23,9 +23,9 @@ class WindowsHost : public console::Host {
   public:
     WindowsHost();
 
-    void show(platform::Frame& frame) override;
+    void show(pc::Frame& frame) override;
     void writeOutput(std::string_view bytes) override;
-    std::optional<platform::Key> readKey() override;
+    std::optional<pc::Key> readKey() override;
     bool keyWaiting() override;
     void discardTypedAhead() override;
     bool inputIsConsole() const override { return inputIsConsole_; }
@@ -43,7 +43,7 @@ class WindowsHost : public console::Host {
     std::unique_ptr<ConsoleKeyboard> keyboard_;
     ConsoleScreen screen_;
     ControlEvents controlEvents_;
-    platform::Frame* lastFrame_ = nullptr;
+    pc::Frame* lastFrame_ = nullptr;
 };
 
-}  // namespace windows
+}  // namespace hosts::windows

@@ -5,7 +5,7 @@
 #include "terminal/input/key_tables.h"
 #include "terminal/input/scanner.h"
 
-namespace platform {
+namespace terminal::input {
 
 using decoding::Context;
 using decoding::Decode;
@@ -119,4 +119,4 @@ void KeyDecoder::consume(std::size_t count) {
     }
 }
 
-}  // namespace platform
+}  // namespace terminal::input

@@ -11,9 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/keys.h"
+#include "pc/keys.h"
 
-namespace platform {
+namespace terminal::input {
+
+using pc::Key;
 
 // A key string from terminfo (kich1, kdch1, khome, ...) and the key it stands for.
 struct TerminfoKey {
@@ -79,4 +81,4 @@ class KeyDecoder {
     Skip skip_ = Skip::Nothing;  // inside a sequence too long, or a control string: drop to its end
 };
 
-}  // namespace platform
+}  // namespace terminal::input

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace platform {
+namespace terminal::input {
 
 KeyInput::KeyInput(Clock now, std::vector<TerminfoKey> keys)
     : now_(std::move(now)), decoder_(std::move(keys)) {}
@@ -12,7 +12,7 @@ void KeyInput::feed(std::string_view bytes) {
     if (bytes.empty()) return;
     decoder_.feed(bytes);
     lastByte_ = now_();
-    queue_.takeFrom(decoder_);
+    takeDecoded();
 }
 
 std::optional<std::chrono::milliseconds> KeyInput::escapeWaitLeft() const {
@@ -27,7 +27,12 @@ bool KeyInput::escapeWaitOver() const {
 }
 
 void KeyInput::endEscapeWait() {
-    queue_.takeTimeoutFrom(decoder_);
+    if (std::optional<Key> key = decoder_.timeout()) queue_.push(*key);
+    takeDecoded();
+}
+
+void KeyInput::takeDecoded() {
+    while (std::optional<Key> key = decoder_.next()) queue_.push(*key);
 }
 
 void KeyInput::clear() {
@@ -35,4 +40,4 @@ void KeyInput::clear() {
     queue_.clear();
 }
 
-}  // namespace platform
+}  // namespace terminal::input

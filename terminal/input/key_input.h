@@ -10,11 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/key_queue.h"
+#include "pc/keys.h"
 #include "terminal/input/key_decoder.h"
-#include "terminal/input/key_queue.h"
-#include "terminal/keys.h"
 
-namespace platform {
+namespace terminal::input {
+
+using pc::Key;
+using pc::KeyQueue;
 
 class KeyInput {
   public:
@@ -53,10 +56,13 @@ class KeyInput {
     void clear();
 
   private:
+    // Queues every key the decoder has complete.
+    void takeDecoded();
+
     Clock now_;
     KeyDecoder decoder_;
     KeyQueue queue_;
     Time lastByte_{};
 };
 
-}  // namespace platform
+}  // namespace terminal::input

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <span>
 
-#include "terminal/glyphs.h"
+#include "pc/glyphs.h"
 
-namespace platform::decoding {
+namespace terminal::input::decoding {
 namespace {
 
 // The Pause key in the kitty keyboard protocol (CSI 57362 u).
@@ -137,7 +137,7 @@ Key WithAlt(Key key) {
 
 std::optional<Key> CharacterKey(char32_t c) {
     if (c < 0x80) return Key::character(static_cast<std::uint8_t>(c));
-    if (auto code = PcCodeOf(c)) return Key::glyphOf(*code);
+    if (auto code = pc::PcCodeOf(c)) return Key::glyphOf(*code);
     return std::nullopt;
 }
 
@@ -176,4 +176,4 @@ std::optional<Key> Ss3Key(const Parameters& p, char final) {
     return LetterKey(kSs3Finals, p, final);
 }
 
-}  // namespace platform::decoding
+}  // namespace terminal::input::decoding

@@ -8,9 +8,16 @@
 #include <optional>
 #include <string_view>
 
-#include "terminal/keys.h"
+#include "pc/keys.h"
 
-namespace platform::decoding {
+namespace terminal::input::decoding {
+
+using pc::Alt;
+using pc::Ctrl;
+using pc::Key;
+using pc::KeyName;
+using pc::Modifier;
+using pc::Shift;
 
 inline constexpr char kBel = '\a';
 inline constexpr char kCan = '\x18';
@@ -168,4 +175,4 @@ std::optional<Key> CsiKey(const Parameters& p, char final);
 
 std::optional<Key> Ss3Key(const Parameters& p, char final);
 
-}  // namespace platform::decoding
+}  // namespace terminal::input::decoding

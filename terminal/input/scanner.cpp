@@ -6,7 +6,7 @@
 
 #include "terminal/input/key_tables.h"
 
-namespace platform::decoding {
+namespace terminal::input::decoding {
 namespace {
 
 Step Decoded(std::size_t used, Key key) {
@@ -213,4 +213,4 @@ SkipEnd SkipEndOf(bool controlString, std::string_view in) {
     return controlString ? ControlStringEnd(in) : OverlongSequenceEnd(in);
 }
 
-}  // namespace platform::decoding
+}  // namespace terminal::input::decoding

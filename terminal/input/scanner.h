@@ -9,10 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "pc/keys.h"
 #include "terminal/input/key_decoder.h"
-#include "terminal/keys.h"
 
-namespace platform::decoding {
+namespace terminal::input::decoding {
+
+using pc::Key;
 
 inline constexpr char kEsc = '\x1b';
 inline constexpr char kStringTerminatorFinal = '\\';  // ST is ESC backslash
@@ -51,4 +53,4 @@ struct SkipEnd {
 // Where what is skipped ends in `in`: the rest of a control string, or of an over-long sequence.
 SkipEnd SkipEndOf(bool controlString, std::string_view in);
 
-}  // namespace platform::decoding
+}  // namespace terminal::input::decoding

@@ -1,9 +1,9 @@
 #include "terminal/render/encoding.h"
 
-#include "terminal/glyphs.h"
+#include "pc/glyphs.h"
 #include "terminal/sequences.h"
 
-namespace platform {
+namespace terminal::render {
 
 void Cup(Encoder& out, Pos at) {
     out.put(seq::kCsi);
@@ -30,13 +30,13 @@ void Encoder::glyph(std::uint8_t code, bool utf8) {
         put(static_cast<char>(code));
     } else if (string_) {
         const std::size_t before = string_->size();
-        AppendGlyph(*string_, code, utf8);
+        pc::AppendGlyph(*string_, code, utf8);
         length_ += string_->size() - before;
     } else {
         std::string bytes;  // the few bytes of one glyph: no allocation
-        AppendGlyph(bytes, code, utf8);
+        pc::AppendGlyph(bytes, code, utf8);
         put(bytes);
     }
 }
 
-}  // namespace platform
+}  // namespace terminal::render

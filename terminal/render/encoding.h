@@ -10,7 +10,7 @@
 
 #include "terminal/sequences.h"
 
-namespace platform {
+namespace terminal::render {
 
 // A cell position on the terminal, from 1.
 struct Pos {
@@ -107,4 +107,4 @@ void Cup(Encoder& out, Pos at);
 // DECSTBM for rows top..bottom of a terminal of `rows` rows, with the defaults left out.
 void ScrollRegion(Encoder& out, int top, int bottom, int rows);
 
-}  // namespace platform
+}  // namespace terminal::render

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace platform {
+namespace terminal::render {
 
 void Journal::setScalars(const Scalars& s) {
     t_.cursor = s.cursor;
@@ -38,4 +38,4 @@ void Journal::apply(const Outcome& outcome) {
     setScalars(outcome.scalars);
 }
 
-}  // namespace platform
+}  // namespace terminal::render

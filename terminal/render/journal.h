@@ -9,11 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "terminal/frame.h"
+#include "pc/frame.h"
 #include "terminal/render/encoding.h"
 #include "terminal/render/pen.h"
 
-namespace platform {
+namespace terminal::render {
+
+using pc::Cell;
+using pc::CursorShape;
 
 // What the terminal shows, as far as we know, in its own coordinates. Cells are kept only for
 // the part the renderer writes: the first `shownRows` x `shownCols`, the smaller of terminal
@@ -110,4 +113,4 @@ inline void Journal::set(int row, int col, const std::optional<Cell>& value) {
     changes.last = std::max(changes.last, col);
 }
 
-}  // namespace platform
+}  // namespace terminal::render

@@ -4,7 +4,7 @@
 
 #include "terminal/sequences.h"
 
-namespace platform {
+namespace terminal::render {
 namespace {
 
 std::size_t VerticalLength(Step step, int from, int to) {
@@ -111,4 +111,4 @@ void WriteHorizontal(Encoder& out, Step step, int from, int to) {
     }
 }
 
-}  // namespace platform
+}  // namespace terminal::render

@@ -11,7 +11,7 @@
 
 #include "terminal/render/encoding.h"
 
-namespace platform {
+namespace terminal::render {
 
 enum class Step : std::uint8_t {
     Stay,
@@ -68,4 +68,4 @@ void WriteVertical(Encoder& out, Step step, int from, int to);
 // writes them after this.
 void WriteHorizontal(Encoder& out, Step step, int from, int to);
 
-}  // namespace platform
+}  // namespace terminal::render

@@ -1,9 +1,9 @@
 // How the renderer draws on a terminal: what that terminal can do.
 #pragma once
 
-#include "terminal/palette.h"
+#include "terminal/colours.h"
 
-namespace platform {
+namespace terminal::render {
 
 struct RendererOptions {
     ColourTier colours = ColourTier::Standard16;
@@ -12,4 +12,4 @@ struct RendererOptions {
     bool backgroundErase = true;  // erased and inserted cells take the current background
 };
 
-}  // namespace platform
+}  // namespace terminal::render

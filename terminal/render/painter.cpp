@@ -6,7 +6,7 @@
 
 #include "terminal/sequences.h"
 
-namespace platform {
+namespace terminal::render {
 namespace {
 
 constexpr int kMaxShift = 8;      // most characters inserted or deleted at once in a row
@@ -619,4 +619,4 @@ void Painter::scrollUp(int top, int bottom, int count) {
             set(row, col, row + count <= keptBottom ? shown(row + count, col) : blankOfPen());
 }
 
-}  // namespace platform
+}  // namespace terminal::render

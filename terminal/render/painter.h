@@ -7,14 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "terminal/frame.h"
+#include "pc/frame.h"
 #include "terminal/render/encoding.h"
 #include "terminal/render/journal.h"
 #include "terminal/render/moves.h"
 #include "terminal/render/options.h"
 #include "terminal/render/pen.h"
 
-namespace platform {
+namespace terminal::render {
+
+using pc::Cell;
+using pc::CursorShape;
+using pc::Frame;
+using pc::Scroll;
 
 // What the renderer knows of each visible row of the frame, kept while the row is unchanged.
 struct RowSummary {
@@ -141,4 +146,4 @@ class Painter {
     mutable std::optional<std::optional<Cell>> commonText_;  // the look of most text on screen
 };
 
-}  // namespace platform
+}  // namespace terminal::render

@@ -4,14 +4,14 @@
 
 #include "terminal/sequences.h"
 
-namespace platform {
+namespace terminal::render {
 namespace {
 
 // The SGR parameter that sets a PC colour as foreground or background in the colour tier.
 std::string ColourParam(int pc, bool foreground, ColourTier tier) {
     switch (tier) {
         case ColourTier::Direct24: {
-            const std::uint32_t rgb = kVgaRgb[pc];
+            const std::uint32_t rgb = pc::kVgaRgb[pc];
             return std::string(foreground ? seq::kSgrParamFgRgb : seq::kSgrParamBgRgb) +
                    std::to_string(rgb >> 16) + seq::kParamSeparator +
                    std::to_string((rgb >> 8) & 0xFF) + seq::kParamSeparator +
@@ -60,4 +60,4 @@ PenChange ChangePen(const Pen& pen, const Cell& look, ColourTier tier) {
     return best;
 }
 
-}  // namespace platform
+}  // namespace terminal::render

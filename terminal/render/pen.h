@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "terminal/frame.h"
-#include "terminal/palette.h"
+#include "pc/frame.h"
+#include "terminal/colours.h"
 
-namespace platform {
+namespace terminal::render {
+
+using pc::Cell;
 
 inline bool IsBlank(std::uint8_t ch) {
     return ch == 0 || ch == ' ' || ch == 255;
@@ -58,4 +60,4 @@ struct PenChange {
 // followed by what the cell needs. A blank needs only its background.
 PenChange ChangePen(const Pen& pen, const Cell& look, ColourTier tier);
 
-}  // namespace platform
+}  // namespace terminal::render

@@ -6,7 +6,7 @@
 
 #include "terminal/render/pen.h"
 
-namespace platform {
+namespace terminal::render {
 namespace {
 
 // The size of a cell record of rows x cols, or nothing if it would exceed what an index holds.
@@ -140,4 +140,4 @@ void Renderer::render(const Frame& frame, std::string& out) {
     }
 }
 
-}  // namespace platform
+}  // namespace terminal::render

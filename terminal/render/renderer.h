@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "terminal/frame.h"
+#include "pc/frame.h"
 #include "terminal/render/journal.h"
 #include "terminal/render/options.h"
 #include "terminal/render/painter.h"
 
-namespace platform {
+namespace terminal::render {
+
+using pc::Cell;
+using pc::Frame;
 
 // The largest terminal side the renderer takes: a side beyond it is counted as this. The
 // terminal's own size field holds no more than 65535.
@@ -55,4 +58,4 @@ class Renderer {
     std::vector<RowSummary> rows_;  // of each visible row of the frame
 };
 
-}  // namespace platform
+}  // namespace terminal::render

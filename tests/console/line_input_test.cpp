@@ -13,10 +13,10 @@
 namespace console {
 namespace {
 
-using platform::Alt;
-using platform::Ctrl;
-using platform::Key;
-using platform::KeyName;
+using pc::Alt;
+using pc::Ctrl;
+using pc::Key;
+using pc::KeyName;
 
 class LineInputTest : public ::testing::Test {
   protected:
@@ -112,7 +112,7 @@ std::vector<Key> Chars(std::string_view s) {
 }
 // The keys a terminal's bytes make.
 std::vector<Key> Decoded(std::string_view bytes) {
-    platform::KeyDecoder decoder;
+    terminal::input::KeyDecoder decoder;
     decoder.feed(bytes);
     std::vector<Key> keys;
     while (auto key = decoder.next()) keys.push_back(*key);
@@ -226,7 +226,7 @@ TEST_F(LineInputTest, InsertModeShowsTheHalfBlockAndEachLineStartsInOverwrite) {
         input();
     } catch (const RunTimeFailure&) {
     }
-    EXPECT_EQ(screen.frame().cursorShape, platform::CursorShape::HalfBlock);
+    EXPECT_EQ(screen.frame().cursorShape, pc::CursorShape::HalfBlock);
 
     host.keys.clear();
     host.type("x");
@@ -238,7 +238,7 @@ TEST_F(LineInputTest, InsertModeShowsTheHalfBlockAndEachLineStartsInOverwrite) {
         input();
     } catch (const RunTimeFailure&) {
     }
-    EXPECT_EQ(screen.frame().cursorShape, platform::CursorShape::Underline);
+    EXPECT_EQ(screen.frame().cursorShape, pc::CursorShape::Underline);
 }
 
 TEST_F(LineInputTest, EscBlanksTheScreenWhereTheTextStood) {

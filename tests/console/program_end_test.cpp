@@ -23,7 +23,7 @@ class ShortOfMemoryHost : public FakeHost {
     int failingShows = 0;
     const TextScreen* screen = nullptr;
 
-    void show(platform::Frame& frame) override {
+    void show(pc::Frame& frame) override {
         if (failingShows != 0) {
             if (failingShows > 0) --failingShows;
             throw std::bad_alloc();

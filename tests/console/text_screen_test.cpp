@@ -39,7 +39,7 @@ class TextScreenTest : public ::testing::Test {
 TEST_F(TextScreenTest, StartsBlueWithCursorHome) {
     EXPECT_EQ(screen.attribute(), 0x17);
     for (int r = 1; r <= 25; ++r)
-        for (int c = 1; c <= 80; ++c) EXPECT_EQ(screen.cell(r, c), (platform::Cell{' ', 0x17}));
+        for (int c = 1; c <= 80; ++c) EXPECT_EQ(screen.cell(r, c), (pc::Cell{' ', 0x17}));
     print("C:\\>");
     EXPECT_EQ(screen.row(), 1);
     EXPECT_EQ(screen.col(), 5);

@@ -22,7 +22,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "terminal/glyphs.h"
+#include "pc/glyphs.h"
 
 extern char** environ;
 
@@ -220,7 +220,7 @@ std::string glyphOf(const VTermScreenCell& cell) {
     if (cell.chars[0] == 0) return " ";
     std::string glyph;
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-        platform::AppendUtf8(glyph, cell.chars[i]);
+        pc::AppendUtf8(glyph, cell.chars[i]);
     }
     return glyph;
 }

@@ -11,7 +11,7 @@
 
 #include "tests/support/case_name.h"
 
-namespace platform {
+namespace hosts::posix {
 namespace {
 
 enum class Reader { Reads, Stalled, Gone };
@@ -69,4 +69,4 @@ INSTANTIATE_TEST_SUITE_P(BoundedWrite, BoundedWrite,
                          support::CaseName);
 
 }  // namespace
-}  // namespace platform
+}  // namespace hosts::posix

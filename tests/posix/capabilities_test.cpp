@@ -12,7 +12,7 @@
 #include "hosts/posix/process_capabilities.h"
 #include "terminal/input/key_decoder.h"
 
-namespace platform {
+namespace pc {
 
 // Readable keys in failure messages.
 static void PrintTo(const Key& key, std::ostream* os) {
@@ -20,9 +20,13 @@ static void PrintTo(const Key& key, std::ostream* os) {
         << ", mods " << int(key.mods) << "}";
 }
 
+}  // namespace pc
+
+namespace hosts::posix {
+
 namespace {
 
-using Tier = ColourTier;
+using Tier = terminal::ColourTier;
 
 // Whether the terminfo database has an entry, looked up by hand: the entries of Debian's
 // ncurses-term (st-256color, xterm-direct) may be missing, those of ncurses-base never are.
@@ -34,9 +38,10 @@ bool EntryInstalled(const std::string& name) {
     return false;
 }
 
-Environment Env(std::optional<std::string> term, std::optional<std::string> colorTerm = {},
-                bool tmux = false, bool screen = false) {
-    return Environment{std::move(term), std::move(colorTerm), tmux, screen, true};
+terminal::Environment Env(std::optional<std::string> term,
+                          std::optional<std::string> colorTerm = {}, bool tmux = false,
+                          bool screen = false) {
+    return terminal::Environment{std::move(term), std::move(colorTerm), tmux, screen, true};
 }
 
 constexpr const char* kXtermKeypadOn = "\x1b[?1h\x1b=";
@@ -49,16 +54,16 @@ struct Expected {
     bool cursorColour;
     std::string keypadTransmit;
     bool linuxConsole = false;
-    PaletteSetting palette = PaletteSetting::None;
+    terminal::PaletteSetting palette = terminal::PaletteSetting::None;
 };
 
-constexpr auto kIndexed = PaletteSetting::Indexed;
+constexpr auto kIndexed = terminal::PaletteSetting::Indexed;
 
 // The capabilities for real terminfo entries under the environments they meet: the colour tier,
 // erase, cursor colour and keypad rules.
 TEST(CapabilitiesTest, FollowTerminfoAndTheEnvironment) {
     const struct {
-        Environment env;
+        terminal::Environment env;
         Expected expected;
     } cases[] = {
         // Directly in a terminal: 256 colours from the entry, 24-bit where announced; the palette
@@ -97,9 +102,11 @@ TEST(CapabilitiesTest, FollowTerminfoAndTheEnvironment) {
         // The Linux console: 16 colours, its own cursor and palette, no cursor colour, no keypad
         // strings.
         {Env("linux", "truecolor"),
-         {true, true, true, Tier::Standard16, false, "", true, PaletteSetting::LinuxConsole}},
+         {true, true, true, Tier::Standard16, false, "", true,
+          terminal::PaletteSetting::LinuxConsole}},
         {Env("linux-16color", "truecolor"),
-         {true, true, true, Tier::Standard16, false, "", true, PaletteSetting::LinuxConsole}},
+         {true, true, true, Tier::Standard16, false, "", true,
+          terminal::PaletteSetting::LinuxConsole}},
         // A terminal that cannot place its cursor.
         {Env("dumb"), {true, false, false, Tier::Standard16, false, ""}},
         // No entry: the built-in xterm-like behaviour.
@@ -118,7 +125,7 @@ TEST(CapabilitiesTest, FollowTerminfoAndTheEnvironment) {
                                         " (install ncurses-term)");
             continue;
         }
-        const Capabilities caps = CapabilitiesFor(c.env);
+        const terminal::Capabilities caps = CapabilitiesFor(c.env);
         EXPECT_EQ(caps.fromTerminfo, c.expected.fromTerminfo);
         EXPECT_EQ(caps.addressesCursor, c.expected.addressesCursor);
         EXPECT_EQ(caps.backgroundErase, c.expected.backgroundErase);
@@ -127,8 +134,8 @@ TEST(CapabilitiesTest, FollowTerminfoAndTheEnvironment) {
         EXPECT_EQ(caps.keypadTransmit, c.expected.keypadTransmit);
         EXPECT_EQ(caps.linuxConsole, c.expected.linuxConsole);
         EXPECT_EQ(caps.palette, c.expected.palette);
-        EXPECT_EQ(caps.paletteSet.empty(), caps.palette == PaletteSetting::None);
-        EXPECT_EQ(caps.paletteReset.empty(), caps.palette == PaletteSetting::None);
+        EXPECT_EQ(caps.paletteSet.empty(), caps.palette == terminal::PaletteSetting::None);
+        EXPECT_EQ(caps.paletteReset.empty(), caps.palette == terminal::PaletteSetting::None);
         EXPECT_EQ(caps.keypadLocal.empty(), caps.keypadTransmit.empty());
         EXPECT_EQ(caps.keys.empty(), !caps.fromTerminfo || term == "dumb");
     }
@@ -139,20 +146,25 @@ TEST(CapabilitiesTest, FollowTerminfoAndTheEnvironment) {
 // tables read both, and the other keys of both modes.
 TEST(CapabilitiesTest, StKeysDecodeInBothKeypadModes) {
     if (!EntryInstalled("st-256color")) CANNOT_RUN("no st-256color entry (install ncurses-term)");
-    const Capabilities caps = CapabilitiesFor(Env("st-256color"));
-    KeyDecoder decoder(caps.keys);
+    const terminal::Capabilities caps = CapabilitiesFor(Env("st-256color"));
+    terminal::input::KeyDecoder decoder(caps.keys);
     decoder.feed(
         "\x1b[2~\x1b[3~\x1b[4h\x1b[P"  // Insert, Delete: transmit, then local mode
         "\x1bOA\x1b[A\x1b[1~\x1b[4~\x1b[5~\x1bOP\x1b[24~");
-    std::vector<Key> keys;
+    std::vector<pc::Key> keys;
     while (auto key = decoder.next()) keys.push_back(*key);
-    const std::vector<Key> expected = {
-        Key::named(KeyName::Insert), Key::named(KeyName::Delete),
-        Key::named(KeyName::Insert), Key::named(KeyName::Delete),
-        Key::named(KeyName::Up),     Key::named(KeyName::Up),
-        Key::named(KeyName::Home),   Key::named(KeyName::End),
-        Key::named(KeyName::PageUp), Key::function(1),
-        Key::function(12),
+    const std::vector<pc::Key> expected = {
+        pc::Key::named(pc::KeyName::Insert),
+        pc::Key::named(pc::KeyName::Delete),
+        pc::Key::named(pc::KeyName::Insert),
+        pc::Key::named(pc::KeyName::Delete),
+        pc::Key::named(pc::KeyName::Up),
+        pc::Key::named(pc::KeyName::Up),
+        pc::Key::named(pc::KeyName::Home),
+        pc::Key::named(pc::KeyName::End),
+        pc::Key::named(pc::KeyName::PageUp),
+        pc::Key::function(1),
+        pc::Key::function(12),
     };
     EXPECT_EQ(keys, expected);
 }
@@ -174,7 +186,7 @@ TEST(CapabilitiesTest, ReadsTheProcessEnvironment) {
         saved.emplace_back(v.name, old ? std::optional<std::string>(old) : std::nullopt);
         setenv(v.name, v.value, 1);
     }
-    const Capabilities caps = ReadCapabilities();
+    const terminal::Capabilities caps = ReadCapabilities();
     for (const auto& [name, value] : saved) {
         if (value) {
             setenv(name.c_str(), value->c_str(), 1);
@@ -188,4 +200,4 @@ TEST(CapabilitiesTest, ReadsTheProcessEnvironment) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace hosts::posix

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string>
 
-namespace platform {
+namespace console {
 namespace {
 
 namespace fs = std::filesystem;
@@ -156,4 +156,4 @@ TEST_F(FilesTest, EmptyCutsEverythingAndGoesBackToTheStart) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace console

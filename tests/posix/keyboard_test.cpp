@@ -16,13 +16,17 @@
 #include <string_view>
 #include <thread>
 
-namespace platform {
+namespace pc {
 
 // Readable keys in failure messages.
 static void PrintTo(const Key& key, std::ostream* os) {
     *os << "{name " << int(key.name) << ", ch " << int(key.ch) << ", fn " << int(key.fn)
         << ", mods " << int(key.mods) << "}";
 }
+
+}  // namespace pc
+
+namespace hosts::posix {
 
 namespace {
 
@@ -72,10 +76,10 @@ class KeyboardTest : public testing::Test {
 TEST_F(KeyboardTest, ReadsKeysInTheOrderTyped) {
     Keyboard keyboard(slave_);
     type("a\x1b[1;5Cb\x03");
-    EXPECT_EQ(keyboard.read(), Key::character('a'));
-    EXPECT_EQ(keyboard.read(), Key::named(KeyName::Right, Ctrl));
-    EXPECT_EQ(keyboard.read(), Key::character('b'));
-    EXPECT_EQ(keyboard.read(), Key::character(3));  // Ctrl+C simply joins the queue
+    EXPECT_EQ(keyboard.read(), pc::Key::character('a'));
+    EXPECT_EQ(keyboard.read(), pc::Key::named(pc::KeyName::Right, pc::Ctrl));
+    EXPECT_EQ(keyboard.read(), pc::Key::character('b'));
+    EXPECT_EQ(keyboard.read(), pc::Key::character(3));  // Ctrl+C simply joins the queue
     EXPECT_FALSE(keyboard.keyWaiting());
 }
 
@@ -85,28 +89,28 @@ TEST_F(KeyboardTest, KeyWaitingReadsWhatIsThereWithoutBlocking) {
     type("xy");
     waitUntilArrived();
     EXPECT_TRUE(keyboard.keyWaiting());
-    EXPECT_EQ(keyboard.read(), Key::character('x'));
+    EXPECT_EQ(keyboard.read(), pc::Key::character('x'));
     EXPECT_TRUE(keyboard.keyWaiting());
-    EXPECT_EQ(keyboard.read(), Key::character('y'));
+    EXPECT_EQ(keyboard.read(), pc::Key::character('y'));
     EXPECT_FALSE(keyboard.keyWaiting());
 }
 
 TEST_F(KeyboardTest, LoneEscIsTheEscKeyOnlyAfterTheTimeout) {
     Keyboard keyboard(slave_);
     type("\x1b");
-    EXPECT_EQ(keyboard.read(), Key::character(27));  // read() waits out the timeout itself
+    EXPECT_EQ(keyboard.read(), pc::Key::character(27));  // read() waits out the timeout itself
 
     type("\x1b");
     waitUntilArrived();
     EXPECT_FALSE(keyboard.keyWaiting());  // could still be the start of a sequence
     std::this_thread::sleep_for(80ms);
     EXPECT_TRUE(keyboard.keyWaiting());
-    EXPECT_EQ(keyboard.read(), Key::character(27));
+    EXPECT_EQ(keyboard.read(), pc::Key::character(27));
 
     // After the timeout the ESC is spent: what follows is plain text, not a sequence.
     type("[A");
-    EXPECT_EQ(keyboard.read(), Key::character('['));
-    EXPECT_EQ(keyboard.read(), Key::character('A'));
+    EXPECT_EQ(keyboard.read(), pc::Key::character('['));
+    EXPECT_EQ(keyboard.read(), pc::Key::character('A'));
 }
 
 TEST_F(KeyboardTest, DiscardTypedAheadEmptiesKernelDecoderAndQueue) {
@@ -119,7 +123,7 @@ TEST_F(KeyboardTest, DiscardTypedAheadEmptiesKernelDecoderAndQueue) {
     keyboard.discardTypedAhead();
     EXPECT_FALSE(keyboard.keyWaiting());
     type("A");
-    EXPECT_EQ(keyboard.read(), Key::character('A'));
+    EXPECT_EQ(keyboard.read(), pc::Key::character('A'));
 }
 
 TEST_F(KeyboardTest, BreakEmptiesTheQueueOfKeysTypedBeforeIt) {
@@ -130,8 +134,8 @@ TEST_F(KeyboardTest, BreakEmptiesTheQueueOfKeysTypedBeforeIt) {
     type(
         "c\x1b\x03"
         "d");
-    EXPECT_EQ(keyboard.read(), Key::named(KeyName::Break));
-    EXPECT_EQ(keyboard.read(), Key::character('d'));
+    EXPECT_EQ(keyboard.read(), pc::Key::named(pc::KeyName::Break));
+    EXPECT_EQ(keyboard.read(), pc::Key::character('d'));
 }
 
 // A paste far larger than the queue is read only as the queue has room: the rest waits in the
@@ -143,8 +147,8 @@ TEST_F(KeyboardTest, ReadsAheadOnlyAsTheQueueHasRoom) {
     ASSERT_EQ(waitUntilWaiting(kTyped), kTyped);
     EXPECT_TRUE(keyboard.keyWaiting());
     EXPECT_GE(waitUntilWaiting(kTyped), kTyped - 2 * int(Keyboard::kReadAhead));
-    for (int i = 0; i < kTyped - 1; ++i) ASSERT_EQ(keyboard.read(), Key::character('a')) << i;
-    EXPECT_EQ(keyboard.read(), Key::character('z'));
+    for (int i = 0; i < kTyped - 1; ++i) ASSERT_EQ(keyboard.read(), pc::Key::character('a')) << i;
+    EXPECT_EQ(keyboard.read(), pc::Key::character('z'));
     EXPECT_FALSE(keyboard.keyWaiting());
 }
 
@@ -156,11 +160,11 @@ TEST_F(KeyboardTest, BreakBehindAFullQueueEmptiesIt) {
     type(std::string(kTyped, 'a') + "\x1b\x03" + "d");
     ASSERT_EQ(waitUntilWaiting(kTyped + 3), kTyped + 3);
     int before = 0;
-    std::optional<Key> key;
-    while ((key = keyboard.read()) == Key::character('a')) ++before;
-    EXPECT_EQ(key, Key::named(KeyName::Break));
+    std::optional<pc::Key> key;
+    while ((key = keyboard.read()) == pc::Key::character('a')) ++before;
+    EXPECT_EQ(key, pc::Key::named(pc::KeyName::Break));
     EXPECT_LT(before, kTyped);
-    EXPECT_EQ(keyboard.read(), Key::character('d'));
+    EXPECT_EQ(keyboard.read(), pc::Key::character('d'));
 }
 
 // A sequence cut at the edge of what was read waits for its rest in the kernel's queue, however
@@ -172,10 +176,10 @@ TEST_F(KeyboardTest, SequenceCutByAFullQueueIsNotTimedOut) {
     type(filler + "\x1b[1;5C");
     ASSERT_EQ(waitUntilWaiting(int(filler.size() + 6)), int(filler.size() + 6));
     for (std::size_t i = 0; i < filler.size(); ++i) {
-        ASSERT_EQ(keyboard.read(), Key::character('a')) << i;
+        ASSERT_EQ(keyboard.read(), pc::Key::character('a')) << i;
         if (i == 1) std::this_thread::sleep_for(80ms);  // longer than the Esc wait
     }
-    EXPECT_EQ(keyboard.read(), Key::named(KeyName::Right, Ctrl));
+    EXPECT_EQ(keyboard.read(), pc::Key::named(pc::KeyName::Right, pc::Ctrl));
     EXPECT_FALSE(keyboard.keyWaiting());
 }
 
@@ -202,8 +206,8 @@ TEST(KeyboardPipeTest, EndOfInputComesAfterTheKeysBeforeIt) {
     ASSERT_EQ(write(fds[1], "q\x1b[B", 4), 4);
     close(fds[1]);
     Keyboard keyboard(fds[0]);
-    EXPECT_EQ(keyboard.read(), Key::character('q'));
-    EXPECT_EQ(keyboard.read(), Key::named(KeyName::Down));
+    EXPECT_EQ(keyboard.read(), pc::Key::character('q'));
+    EXPECT_EQ(keyboard.read(), pc::Key::named(pc::KeyName::Down));
     EXPECT_EQ(keyboard.read(), std::nullopt);
     close(fds[0]);
 }
@@ -229,11 +233,11 @@ TEST_F(KeyboardTest, InterruptedWaitCallsTheHandlerAndGoesOn) {
         }
         type("z");
     });
-    EXPECT_EQ(keyboard.read(), Key::character('z'));
+    EXPECT_EQ(keyboard.read(), pc::Key::character('z'));
     signaller.join();
     EXPECT_GE(interrupts, 1);
     sigaction(SIGUSR1, &old, nullptr);
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace hosts::posix

@@ -12,7 +12,7 @@
 #include "tests/support/case_name.h"
 #include "tests/support/vterm_emulator.h"
 
-namespace platform {
+namespace hosts::posix {
 namespace {
 
 using support::Emulator;
@@ -23,34 +23,34 @@ const std::string kDrawing = "\x1b[1;1HTOP\x1b[5;10r\x1b[1;33;44m\x1b[?25l\x1b[3
 
 struct RestoreCase {
     const char* name;
-    Capabilities caps;
+    terminal::Capabilities caps;
 };
 
 void PrintTo(const RestoreCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-Capabilities WithKeypad() {
-    Capabilities caps;
+terminal::Capabilities WithKeypad() {
+    terminal::Capabilities caps;
     caps.keypadTransmit = "\x1b[?1h\x1b=";
     caps.keypadLocal = "\x1b[?1l\x1b>";
     return caps;
 }
 
-Capabilities LinuxConsole() {
-    Capabilities caps;
+terminal::Capabilities LinuxConsole() {
+    terminal::Capabilities caps;
     caps.linuxConsole = true;
     return caps;
 }
 
-Capabilities WithCursorColour() {
-    Capabilities caps;
+terminal::Capabilities WithCursorColour() {
+    terminal::Capabilities caps;
     caps.cursorColour = true;
     return caps;
 }
 
 const RestoreCase kCases[] = {
-    {"Defaults", Capabilities{}},
+    {"Defaults", terminal::Capabilities{}},
     {"LinuxConsole", LinuxConsole()},
     {"KeypadTransmit", WithKeypad()},
     {"CursorColour", WithCursorColour()},
@@ -59,18 +59,18 @@ const RestoreCase kCases[] = {
 class Restore : public ::testing::TestWithParam<RestoreCase> {};
 
 TEST_P(Restore, LeaveUndoesWhatTheRunChangedAndKeepsTheCursor) {
-    const Capabilities& caps = GetParam().caps;
+    const terminal::Capabilities& caps = GetParam().caps;
     struct End {
         const char* name;
         std::string bytes;
     };
     // A signal may cut the last write short inside a sequence (here a cursor move).
-    const End ends[] = {{"normal", LeaveSequence(caps)},
-                        {"signal", "\x1b[12;" + SignalLeaveSequence(caps)}};
+    const End ends[] = {{"normal", terminal::LeaveSequence(caps)},
+                        {"signal", "\x1b[12;" + terminal::SignalLeaveSequence(caps)}};
     for (const End& end : ends) {
         SCOPED_TRACE(end.name);
         Emulator vt;
-        vt.feed(EnterSequence(caps));
+        vt.feed(terminal::EnterSequence(caps));
         EXPECT_EQ(vt.text(), "") << "the enter sequence showed something";
         if (!caps.keypadTransmit.empty()) {
             EXPECT_EQ(vt.keyBytes(VTERM_KEY_UP), "\x1bOA") << "no keypad transmit mode";
@@ -79,7 +79,7 @@ TEST_P(Restore, LeaveUndoesWhatTheRunChangedAndKeepsTheCursor) {
         vt.feed(end.bytes);
 
         EXPECT_EQ(vt.text(), "TOP") << "the leave sequence showed something";
-        EXPECT_EQ(vt.cursor(), (Pos{7, 9}));
+        EXPECT_EQ(vt.cursor(), (terminal::render::Pos{7, 9}));
         EXPECT_TRUE(vt.cursorVisible);
         if (!caps.linuxConsole) {  // libvterm does not know the Linux console's own shapes
             EXPECT_EQ(vt.cursorShape, VTERM_PROP_CURSORSHAPE_BLOCK);
@@ -106,16 +106,16 @@ TEST(RestoreNormalEnd, LeavesTheCursorWhereTheProgramEnded) {
         SCOPED_TRACE(std::to_string(at.row) + "," + std::to_string(at.col));
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        RecordTerminal({}, fds[1], Capabilities{});
-        PutBackTerminal(at.row, at.col);
+        hosts::posix::RecordTerminal({}, fds[1], terminal::Capabilities{});
+        hosts::posix::PutBackTerminal(at.row, at.col);
         close(fds[1]);
         std::string sent;
         char buffer[256];
         for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) sent.append(buffer, n);
         close(fds[0]);
         Emulator vt;
-        vt.feed(EnterSequence(Capabilities{}) + kDrawing + sent);
-        EXPECT_EQ(vt.cursor(), (Pos{at.row, at.col}));
+        vt.feed(terminal::EnterSequence(terminal::Capabilities{}) + kDrawing + sent);
+        EXPECT_EQ(vt.cursor(), (terminal::render::Pos{at.row, at.col}));
         EXPECT_TRUE(vt.cursorVisible);
         EXPECT_TRUE(vt.penIsPlain());
     }
@@ -124,24 +124,24 @@ TEST(RestoreNormalEnd, LeavesTheCursorWhereTheProgramEnded) {
 // The cursor and the palette are left as they were found: the style and colour the terminal
 // said at start, else the entry's reset or the terminal's own default; the palette reset.
 TEST(RestoreModes, LeaveTheCursorAndPaletteAsFound) {
-    Capabilities answered;
+    terminal::Capabilities answered;
     answered.found = {2, "rgb:0000/0000/0000"};
     answered.cursorStyleReset = "\x1b[0 q";
-    Capabilities unanswered;
+    terminal::Capabilities unanswered;
     unanswered.cursorColour = true;
     unanswered.cursorStyleReset = "\x1b[2 q";
-    Capabilities palette;
-    palette.palette = PaletteSetting::Indexed;
+    terminal::Capabilities palette;
+    palette.palette = terminal::PaletteSetting::Indexed;
     palette.paletteSet = "\x1b]4;1;#0000AA\a";
     palette.paletteReset = "\x1b]104\a";
     palette.found.palette[1] = "rgb:cdcd/0000/0000";
-    Capabilities inScreen;
+    terminal::Capabilities inScreen;
     inScreen.cursorColourPassThrough = true;
     inScreen.paletteSet = "\x1b]4;1;#0000AA\a";
     inScreen.paletteReset = "\x1b]104\a";
     const struct {
         const char* name;
-        Capabilities caps;
+        terminal::Capabilities caps;
         std::string enterHas, leaveHas;
     } cases[] = {
         {"answered", answered, "\x1b]12;#AAAAAA\a", "\x1b[2 q\x1b]12;rgb:0000/0000/0000\a"},
@@ -153,22 +153,22 @@ TEST(RestoreModes, LeaveTheCursorAndPaletteAsFound) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_NE(EnterSequence(c.caps).find(c.enterHas), std::string::npos);
-        EXPECT_NE(LeaveSequence(c.caps).find(c.leaveHas), std::string::npos);
-        EXPECT_NE(SignalLeaveSequence(c.caps).find(c.leaveHas), std::string::npos);
+        EXPECT_NE(terminal::EnterSequence(c.caps).find(c.enterHas), std::string::npos);
+        EXPECT_NE(terminal::LeaveSequence(c.caps).find(c.leaveHas), std::string::npos);
+        EXPECT_NE(terminal::SignalLeaveSequence(c.caps).find(c.leaveHas), std::string::npos);
     }
 }
 
 // Every mode the run sets has an undo; a set without one would stay after the end.
 TEST(RestoreModes, EveryChangeHasAnUndo) {
-    Capabilities caps = WithKeypad();
+    terminal::Capabilities caps = WithKeypad();
     caps.cursorColour = true;
     caps.paletteSet = "\x1b]4;1;#0000AA\a";
     caps.paletteReset = "\x1b]104\a";
-    for (const ModeChange& change : ModeChangesFor(caps)) {
+    for (const terminal::ModeChange& change : ModeChangesFor(caps)) {
         EXPECT_FALSE(change.undo.empty()) << change.name;
     }
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace hosts::posix

@@ -26,7 +26,7 @@
 #include "terminal/capabilities.h"
 #include "tests/support/case_name.h"
 
-namespace platform {
+namespace hosts::posix {
 namespace {
 
 // Runs `body` in a child; its result is the child's exit status (0: all well), or 128 + the
@@ -179,7 +179,7 @@ TEST_P(StreamsSignalEnd, WritesOutTheBufferAndDiesByTheSignal) {
     const std::string bytes = Pattern(10'000);
     const int status = InChild([&] {
         dup2(file.fd(), STDOUT_FILENO);
-        RecordTerminal({}, -1, Capabilities{});
+        RecordTerminal({}, -1, terminal::Capabilities{});
         InstallSignalHandlers();
         WriteOutput(bytes);
         raise(sig);
@@ -194,4 +194,4 @@ INSTANTIATE_TEST_SUITE_P(Streams, StreamsSignalEnd,
                          [](const auto& caseInfo) { return std::to_string(caseInfo.param); });
 
 }  // namespace
-}  // namespace platform
+}  // namespace hosts::posix

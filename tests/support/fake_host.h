@@ -12,7 +12,7 @@ namespace console {
 
 class FakeHost : public Host {
   public:
-    std::deque<platform::Key> keys;
+    std::deque<pc::Key> keys;
     bool typedAhead =
         true;  // all scripted keys count as waiting (a paste); false: typed one by one
     bool inputConsole = true;
@@ -24,13 +24,13 @@ class FakeHost : public Host {
     std::function<void()> onShow;  // called each time the screen is shown
 
     void type(std::string_view chars) {
-        for (char c : chars) keys.push_back(platform::Key::character(static_cast<std::uint8_t>(c)));
+        for (char c : chars) keys.push_back(pc::Key::character(static_cast<std::uint8_t>(c)));
     }
-    void press(platform::KeyName name, std::uint8_t mods = 0) {
-        keys.push_back(platform::Key::named(name, mods));
+    void press(pc::KeyName name, std::uint8_t mods = 0) {
+        keys.push_back(pc::Key::named(name, mods));
     }
 
-    void show(platform::Frame& frame) override {
+    void show(pc::Frame& frame) override {
         ++shows;
         if (onShow) onShow();
         bells += frame.bells;
@@ -38,9 +38,9 @@ class FakeHost : public Host {
         frame.scrolls.clear();
     }
     void writeOutput(std::string_view bytes) override { output += bytes; }
-    std::optional<platform::Key> readKey() override {
+    std::optional<pc::Key> readKey() override {
         if (keys.empty()) return std::nullopt;
-        platform::Key key = keys.front();
+        pc::Key key = keys.front();
         keys.pop_front();
         return key;
     }

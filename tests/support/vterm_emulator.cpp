@@ -99,7 +99,7 @@ std::string Emulator::text() const {
     return all;
 }
 
-platform::Pos Emulator::cursor() const {
+terminal::render::Pos Emulator::cursor() const {
     VTermPos pos{};
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
     return {pos.row + 1, pos.col + 1};

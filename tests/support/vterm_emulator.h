@@ -32,7 +32,7 @@ class Emulator {
     char glyph(int row, int col) const;
     // The rows, each without its trailing spaces, without the empty rows at the end.
     std::string text() const;
-    platform::Pos cursor() const;
+    terminal::render::Pos cursor() const;
     // No bold and the default colours.
     bool penIsPlain() const;
     // What the terminal sends for a key now.

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-namespace platform {
+namespace terminal {
 namespace {
 
 using Tier = ColourTier;
@@ -99,4 +99,4 @@ TEST(CapabilitiesTest, CursorAtTheEndAndEscInAMultiplexer) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace terminal

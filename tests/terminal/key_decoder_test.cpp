@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform {
+namespace pc {
 
 // Readable keys in failure messages.
 static void PrintTo(const Key& key, std::ostream* os) {
@@ -17,6 +17,9 @@ static void PrintTo(const Key& key, std::ostream* os) {
         << ", mods " << int(key.mods) << (key.glyph ? ", glyph" : "") << "}";
 }
 
+}  // namespace pc
+
+namespace terminal::input {
 namespace {
 
 using namespace std::string_view_literals;
@@ -25,7 +28,7 @@ using Keys = std::vector<Key>;
 constexpr Key Char(std::uint8_t c, std::uint8_t mods = 0) {
     return Key::character(c, mods);
 }
-constexpr Key Named(KeyName name, std::uint8_t mods = 0) {
+constexpr Key Named(pc::KeyName name, std::uint8_t mods = 0) {
     return Key::named(name, mods);
 }
 constexpr Key F(int number, std::uint8_t mods = 0) {
@@ -37,7 +40,7 @@ constexpr Key Glyph(std::uint8_t c, std::uint8_t mods = 0) {
     key.mods = mods;
     return key;
 }
-constexpr std::uint8_t CtrlAlt = Ctrl | Alt;
+constexpr std::uint8_t CtrlAlt = pc::Ctrl | pc::Alt;
 
 // Every key the decoder gives, then what the timeout makes of the rest.
 Keys DecodeAtOnce(std::string_view bytes, const std::vector<TerminfoKey>& terminfo = {}) {
@@ -86,7 +89,7 @@ const std::vector<Case> kCases = {
     {"\xe2\x99\xaa\xe2\x86\x90\xe2\x99\x82\xe2\x97\x98"sv,
      {Glyph(13), Glyph(27), Glyph(11), Glyph(8)}},
     {"\x03\r\x0b\x08"sv, {Char(3), Char(13), Char(11), Char(8)}},
-    {"\x1b\xe2\x99\xa5\x1b[9829u\x1b[9829;3u"sv, {Glyph(3, Alt), Glyph(3), Glyph(3, Alt)}},
+    {"\x1b\xe2\x99\xa5\x1b[9829u\x1b[9829;3u"sv, {Glyph(3, pc::Alt), Glyph(3), Glyph(3, pc::Alt)}},
     {"\xe2\x82\xac\xf0\x9f\x98\x80x"sv, {Char('x')}},
     {"\xff\x80\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80x"sv, {Char('x')}},
     {"\xc3"
@@ -94,91 +97,96 @@ const std::vector<Case> kCases = {
      {Char('a')}},
     {"\xe2\x98\r"sv, {Char(13)}},
     // Alt as ESC before a key; Ctrl+Alt+C is Ctrl+Break.
-    {"\x1bx"sv, {Char('x', Alt)}},
-    {"\x1b\x7f\x1b\r"sv, {Char(8, Alt), Char(13, Alt)}},
-    {"\x1b\xc3\xa9"sv, {Glyph(130, Alt)}},
-    {"\x1b\x03"sv, {Named(KeyName::Break)}},
-    {"\x1b\x1b[A"sv, {Named(KeyName::Up, Alt)}},
-    {"\x1b\x1b[1;5A"sv, {Named(KeyName::Up, CtrlAlt)}},
-    {"\x1b\x1bx"sv, {Char(27, Alt), Char('x')}},
+    {"\x1bx"sv, {Char('x', pc::Alt)}},
+    {"\x1b\x7f\x1b\r"sv, {Char(8, pc::Alt), Char(13, pc::Alt)}},
+    {"\x1b\xc3\xa9"sv, {Glyph(130, pc::Alt)}},
+    {"\x1b\x03"sv, {Named(pc::KeyName::Break)}},
+    {"\x1b\x1b[A"sv, {Named(pc::KeyName::Up, pc::Alt)}},
+    {"\x1b\x1b[1;5A"sv, {Named(pc::KeyName::Up, CtrlAlt)}},
+    {"\x1b\x1bx"sv, {Char(27, pc::Alt), Char('x')}},
     {"\x1b\xff"
      "a"sv,
      {Char('a')}},
     // What the timeout makes of what is left.
     {"\x1b"sv, {Char(27)}},
-    {"\x1b\x1b"sv, {Char(27, Alt)}},
-    {"\x1b["sv, {Char('[', Alt)}},
-    {"\x1bO"sv, {Char('O', Alt)}},
-    {"\x1b]"sv, {Char(']', Alt)}},
-    {"\x1bP"sv, {Char('P', Alt)}},
-    {"\x1bX"sv, {Char('X', Alt)}},
+    {"\x1b\x1b"sv, {Char(27, pc::Alt)}},
+    {"\x1b["sv, {Char('[', pc::Alt)}},
+    {"\x1bO"sv, {Char('O', pc::Alt)}},
+    {"\x1b]"sv, {Char(']', pc::Alt)}},
+    {"\x1bP"sv, {Char('P', pc::Alt)}},
+    {"\x1bX"sv, {Char('X', pc::Alt)}},
     {"\x1b[1;5"sv, {}},
     {"\x1b[["sv, {}},
     {"\x1b\xc3"sv, {}},
     {"\xf0\x9f"sv, {}},
     // Cursor keys, in normal and application mode, with modifiers; Shift alone is dropped.
     {"\x1b[A\x1b[B\x1b[C\x1b[D\x1b[H\x1b[F"sv,
-     {Named(KeyName::Up), Named(KeyName::Down), Named(KeyName::Right), Named(KeyName::Left),
-      Named(KeyName::Home), Named(KeyName::End)}},
+     {Named(pc::KeyName::Up), Named(pc::KeyName::Down), Named(pc::KeyName::Right),
+      Named(pc::KeyName::Left), Named(pc::KeyName::Home), Named(pc::KeyName::End)}},
     {"\x1bOA\x1bOB\x1bOC\x1bOD\x1bOH\x1bOF"sv,
-     {Named(KeyName::Up), Named(KeyName::Down), Named(KeyName::Right), Named(KeyName::Left),
-      Named(KeyName::Home), Named(KeyName::End)}},
-    {"\x1b[1;5C"sv, {Named(KeyName::Right, Ctrl)}},
-    {"\x1b[1;2D\x1b[1;6D"sv, {Named(KeyName::Left), Named(KeyName::Left, Ctrl)}},
-    {"\x1b[1;3A\x1b[1;9A"sv, {Named(KeyName::Up, Alt), Named(KeyName::Up, Alt)}},
-    {"\x1b[1;8H\x1b[1;133F"sv, {Named(KeyName::Home, CtrlAlt), Named(KeyName::End, Ctrl)}},
-    {"\x1bO5D"sv, {Named(KeyName::Left, Ctrl)}},
+     {Named(pc::KeyName::Up), Named(pc::KeyName::Down), Named(pc::KeyName::Right),
+      Named(pc::KeyName::Left), Named(pc::KeyName::Home), Named(pc::KeyName::End)}},
+    {"\x1b[1;5C"sv, {Named(pc::KeyName::Right, pc::Ctrl)}},
+    {"\x1b[1;2D\x1b[1;6D"sv, {Named(pc::KeyName::Left), Named(pc::KeyName::Left, pc::Ctrl)}},
+    {"\x1b[1;3A\x1b[1;9A"sv, {Named(pc::KeyName::Up, pc::Alt), Named(pc::KeyName::Up, pc::Alt)}},
+    {"\x1b[1;8H\x1b[1;133F"sv,
+     {Named(pc::KeyName::Home, CtrlAlt), Named(pc::KeyName::End, pc::Ctrl)}},
+    {"\x1bO5D"sv, {Named(pc::KeyName::Left, pc::Ctrl)}},
     // Numbered keys.
     {"\x1b[1~\x1b[7~\x1b[4~\x1b[8~"sv,
-     {Named(KeyName::Home), Named(KeyName::Home), Named(KeyName::End), Named(KeyName::End)}},
+     {Named(pc::KeyName::Home), Named(pc::KeyName::Home), Named(pc::KeyName::End),
+      Named(pc::KeyName::End)}},
     {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~"sv,
-     {Named(KeyName::Insert), Named(KeyName::Delete), Named(KeyName::PageUp),
-      Named(KeyName::PageDown)}},
-    {"\x1b[3;5~\x1b[6;3~"sv, {Named(KeyName::Delete, Ctrl), Named(KeyName::PageDown, Alt)}},
+     {Named(pc::KeyName::Insert), Named(pc::KeyName::Delete), Named(pc::KeyName::PageUp),
+      Named(pc::KeyName::PageDown)}},
+    {"\x1b[3;5~\x1b[6;3~"sv,
+     {Named(pc::KeyName::Delete, pc::Ctrl), Named(pc::KeyName::PageDown, pc::Alt)}},
     {"\x1b[11~\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~"sv, {F(1), F(5), F(6), F(10), F(11), F(12)}},
-    {"\x1b[24;2~\x1b[15;5~"sv, {F(12, Shift), F(5, Ctrl)}},
-    {"\x1b[25~\x1b[34~"sv, {F(3, Shift), F(10, Shift)}},
+    {"\x1b[24;2~\x1b[15;5~"sv, {F(12, pc::Shift), F(5, pc::Ctrl)}},
+    {"\x1b[25~\x1b[34~"sv, {F(3, pc::Shift), F(10, pc::Shift)}},
     {"\x1b[16~\x1b[22~\x1b[0~\x1b[99~"sv, {}},
     // F1 to F4 as SS3 and CSI letters, and the Linux console's F1 to F5.
     {"\x1bOP\x1bOQ\x1bOR\x1bOS"sv, {F(1), F(2), F(3), F(4)}},
-    {"\x1b[1;2P\x1b[1;5S\x1bO2Q"sv, {F(1, Shift), F(4, Ctrl), F(2, Shift)}},
+    {"\x1b[1;2P\x1b[1;5S\x1bO2Q"sv, {F(1, pc::Shift), F(4, pc::Ctrl), F(2, pc::Shift)}},
     {"\x1b[[A\x1b[[E"sv, {F(1), F(5)}},
     {"\x1b[[Zx"sv, {Char('x')}},
     // Shift+Tab, keypad 5, the application keypad.
-    {"\x1b[Z"sv, {Named(KeyName::ShiftTab)}},
+    {"\x1b[Z"sv, {Named(pc::KeyName::ShiftTab)}},
     {"\x1b[E\x1bOE\x1b[G"sv,
-     {Named(KeyName::Center), Named(KeyName::Center), Named(KeyName::Center)}},
+     {Named(pc::KeyName::Center), Named(pc::KeyName::Center), Named(pc::KeyName::Center)}},
     {"\x1bOM\x1bOj\x1bOk\x1bOm\x1bOo\x1bOX"sv,
      {Char(13), Char('*'), Char('+'), Char('-'), Char('/'), Char('=')}},
     // The keypad's navigation keys in application mode (rxvt-unicode, mlterm, st with NumLock
     // off): 7 8 9 / 4 5 6 / 1 2 3 / 0 . are Home Up PgUp / Left Center Right / End Down PgDn /
     // Ins Del, as on the PC.
     {"\x1bOw\x1bOx\x1bOy\x1bOt\x1bOu\x1bOv\x1bOq\x1bOr\x1bOs\x1bOp\x1bOn"sv,
-     {Named(KeyName::Home), Named(KeyName::Up), Named(KeyName::PageUp), Named(KeyName::Left),
-      Named(KeyName::Center), Named(KeyName::Right), Named(KeyName::End), Named(KeyName::Down),
-      Named(KeyName::PageDown), Named(KeyName::Insert), Named(KeyName::Delete)}},
+     {Named(pc::KeyName::Home), Named(pc::KeyName::Up), Named(pc::KeyName::PageUp),
+      Named(pc::KeyName::Left), Named(pc::KeyName::Center), Named(pc::KeyName::Right),
+      Named(pc::KeyName::End), Named(pc::KeyName::Down), Named(pc::KeyName::PageDown),
+      Named(pc::KeyName::Insert), Named(pc::KeyName::Delete)}},
     // rxvt: Ctrl ^, Shift $, Ctrl+Shift @ on numbered keys; Ctrl+arrows as SS3 a..d, Shift+arrows
     // as CSI a..d.
     {"\x1b[5^\x1b[3$\x1b[2@\x1b[11$"sv,
-     {Named(KeyName::PageUp, Ctrl), Named(KeyName::Delete), Named(KeyName::Insert, Ctrl),
-      F(1, Shift)}},
+     {Named(pc::KeyName::PageUp, pc::Ctrl), Named(pc::KeyName::Delete),
+      Named(pc::KeyName::Insert, pc::Ctrl), F(1, pc::Shift)}},
     {"\x1bOa\x1bOd\x1b[a\x1b[d"sv,
-     {Named(KeyName::Up, Ctrl), Named(KeyName::Left, Ctrl), Named(KeyName::Up),
-      Named(KeyName::Left)}},
+     {Named(pc::KeyName::Up, pc::Ctrl), Named(pc::KeyName::Left, pc::Ctrl), Named(pc::KeyName::Up),
+      Named(pc::KeyName::Left)}},
     // Ctrl+Enter and other keys of modifyOtherKeys and the CSI-u protocols.
-    {"\x1b[27;5;13~\x1b[13;5u"sv, {Named(KeyName::Enter, Ctrl), Named(KeyName::Enter, Ctrl)}},
-    {"\x1b[13u\x1b[27;3;97~"sv, {Char(13), Char('a', Alt)}},
-    {"\x1b[97;5u\x1b[99;5u\x1b[97;3u"sv, {Char(1), Char(3), Char('a', Alt)}},
-    {"\x1b[99;7u"sv, {Named(KeyName::Break)}},
-    {"\x1b[97;2u\x1b[49:33;2u\x1b[97;7u"sv, {Char('A'), Char('!'), Char(1, Alt)}},
+    {"\x1b[27;5;13~\x1b[13;5u"sv,
+     {Named(pc::KeyName::Enter, pc::Ctrl), Named(pc::KeyName::Enter, pc::Ctrl)}},
+    {"\x1b[13u\x1b[27;3;97~"sv, {Char(13), Char('a', pc::Alt)}},
+    {"\x1b[97;5u\x1b[99;5u\x1b[97;3u"sv, {Char(1), Char(3), Char('a', pc::Alt)}},
+    {"\x1b[99;7u"sv, {Named(pc::KeyName::Break)}},
+    {"\x1b[97;2u\x1b[49:33;2u\x1b[97;7u"sv, {Char('A'), Char('!'), Char(1, pc::Alt)}},
     {"\x1b[50;5u\x1b[54;5u\x1b[45;5u\x1b[91;5u"sv, {Char(0), Char(30), Char(31), Char(27)}},
     {"\x1b[44;5u\x1b[49;5u"sv, {}},
     {"\x1b[9;2u\x1b[127;5u\x1b[127u\x1b[27u"sv,
-     {Named(KeyName::ShiftTab), Char(127), Char(8), Char(27)}},
+     {Named(pc::KeyName::ShiftTab), Char(127), Char(8), Char(27)}},
     {"\x1b[233u\x1b[8364u\x1b[57399u"sv, {Glyph(130)}},
-    {"\x1b[57362u\x1b[57362;5u"sv, {Named(KeyName::Break), Named(KeyName::Break)}},
+    {"\x1b[57362u\x1b[57362;5u"sv, {Named(pc::KeyName::Break), Named(pc::KeyName::Break)}},
     // st's Insert and Delete while the keypad is not in transmit mode: IRM set and DCH.
-    {"\x1b[4h\x1b[P"sv, {Named(KeyName::Insert), Named(KeyName::Delete)}},
+    {"\x1b[4h\x1b[P"sv, {Named(pc::KeyName::Insert), Named(pc::KeyName::Delete)}},
     {"\x1b[1P\x1b[4l\x1b[41h"sv, {F(1)}},
     // Control strings (terminal replies) are swallowed whole up to BEL or ST, whatever
     // characters they hold; CAN and SUB cancel them; another ESC ends them and starts what
@@ -191,7 +199,7 @@ const std::vector<Case> kCases = {
     {"\x1bP1$r0\rx"sv, {Char(13), Char('x')}},
     {"\x1b]\x03"sv, {Char(3)}},
     {"\x1b]11;\x18x\x1bP1\x1ay"sv, {Char('x'), Char('y')}},
-    {"\x1b]11;rgb\x1b[Ax"sv, {Named(KeyName::Up), Char('x')}},
+    {"\x1b]11;rgb\x1b[Ax"sv, {Named(pc::KeyName::Up), Char('x')}},
     {"\x1bPx\x1b"sv, {}},
     {"\x1b]11;rgb:00"sv, {}},
     // Reports, replies and unknown sequences are swallowed whole.
@@ -203,7 +211,7 @@ const std::vector<Case> kCases = {
     // A byte that breaks a sequence ends it and is a key of its own.
     {"\x1b[1;\x03"sv, {Char(3)}},
     {"\x1b[1\rx"sv, {Char(13), Char('x')}},
-    {"\x1b[1\x1b[A"sv, {Named(KeyName::Up)}},
+    {"\x1b[1\x1b[A"sv, {Named(pc::KeyName::Up)}},
     {"\x1bO\x1b"sv, {Char(27)}},
     {"\x1b[1\xc3\xa9"sv, {Glyph(130)}},
     // A sequence past any sane length is dropped up to its final byte, or up to a byte that
@@ -213,7 +221,7 @@ const std::vector<Case> kCases = {
     {"\x1b\x1b" + kOverlong.substr(1) + "Ax", {Char('x')}},
     // Keys in a row.
     {"ab\x1b[Acd\x1b"sv,
-     {Char('a'), Char('b'), Named(KeyName::Up), Char('c'), Char('d'), Char(27)}},
+     {Char('a'), Char('b'), Named(pc::KeyName::Up), Char('c'), Char('d'), Char(27)}},
 };
 
 TEST(KeyDecoderTest, DecodesSequencesFedAtOnceAndByteByByte) {
@@ -236,9 +244,9 @@ TEST(KeyDecoderTest, InAMultiplexerEscBeforeAPrintableCharacterIsTheEscKey) {
          {Char(27), Char(' '), Char(27), Char('~')}},
         {"\x1b\xc3\xa9"sv, {Char(27), Glyph(130)}},
         {"\x1b[A\x1bOw\x1b[1;3D"sv,
-         {Named(KeyName::Up), Named(KeyName::Home), Named(KeyName::Left, Alt)}},
+         {Named(pc::KeyName::Up), Named(pc::KeyName::Home), Named(pc::KeyName::Left, pc::Alt)}},
         {"\x1b]12;rgb:0/0/0\x07x"sv, {Char('x')}},
-        {"\x1b\r\x1b\x7f\x1b"sv, {Char(13, Alt), Char(8, Alt), Char(27)}},
+        {"\x1b\r\x1b\x7f\x1b"sv, {Char(13, pc::Alt), Char(8, pc::Alt), Char(27)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -283,7 +291,7 @@ TEST(KeyDecoderTest, WaitsForTheRestOfASequenceUntilTheTimeout) {
     decoder.feed("[1;");
     EXPECT_EQ(decoder.next(), std::nullopt);
     decoder.feed("5A");
-    EXPECT_EQ(decoder.next(), Named(KeyName::Up, Ctrl));
+    EXPECT_EQ(decoder.next(), Named(pc::KeyName::Up, pc::Ctrl));
     EXPECT_FALSE(decoder.incomplete());
 
     // After the timeout the ESC is gone, so what follows is plain text.
@@ -352,22 +360,22 @@ TEST(KeyDecoderTest, ControlStringIsDroppedAsItComesHoweverLong) {
 // waits for its end until the timeout, and strings that are no sequence are not taken.
 TEST(KeyDecoderTest, TerminfoKeysAddToTheBuiltInTables) {
     const std::vector<TerminfoKey> terminfo = {
-        {"\x1b[P", F(1)},                      // a kf1 that is DCH to the built-in tables
-        {"\x1b\t", Named(KeyName::ShiftTab)},  // the Linux console's kcbt
-        {"\x1bx", Named(KeyName::Home)},       // shorter than the next one
-        {"\x1bx5", F(5)},                      // extends Alt+x
-        {"\x08", Named(KeyName::Left)},        // a kcub1 of ^H: Backspace stays Backspace
-        {"\x1b", Named(KeyName::Insert)},      // a lone ESC stays the Esc key
-        {"", Named(KeyName::Delete)},          // absent
+        {"\x1b[P", F(1)},                          // a kf1 that is DCH to the built-in tables
+        {"\x1b\t", Named(pc::KeyName::ShiftTab)},  // the Linux console's kcbt
+        {"\x1bx", Named(pc::KeyName::Home)},       // shorter than the next one
+        {"\x1bx5", F(5)},                          // extends Alt+x
+        {"\x08", Named(pc::KeyName::Left)},        // a kcub1 of ^H: Backspace stays Backspace
+        {"\x1b", Named(pc::KeyName::Insert)},      // a lone ESC stays the Esc key
+        {"", Named(pc::KeyName::Delete)},          // absent
     };
     const Case cases[] = {
-        {"\x1b[P\x1b[1;2P"sv, {F(1), F(1, Shift)}},
-        {"\x1b\t\t"sv, {Named(KeyName::ShiftTab), Char(9)}},
-        {"\x1bx5\x1bx"sv, {F(5), Named(KeyName::Home)}},
-        {"\x1b\x1bx5"sv, {F(5, Alt)}},
+        {"\x1b[P\x1b[1;2P"sv, {F(1), F(1, pc::Shift)}},
+        {"\x1b\t\t"sv, {Named(pc::KeyName::ShiftTab), Char(9)}},
+        {"\x1bx5\x1bx"sv, {F(5), Named(pc::KeyName::Home)}},
+        {"\x1b\x1bx5"sv, {F(5, pc::Alt)}},
         {"\x08\x1b"sv, {Char(8), Char(27)}},
         {"\x1b[2~\x1b[A\x1b[4h"sv,
-         {Named(KeyName::Insert), Named(KeyName::Up), Named(KeyName::Insert)}},
+         {Named(pc::KeyName::Insert), Named(pc::KeyName::Up), Named(pc::KeyName::Insert)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -379,7 +387,7 @@ TEST(KeyDecoderTest, TerminfoKeysAddToTheBuiltInTables) {
     decoder.feed("\x1bx");
     EXPECT_EQ(decoder.next(), std::nullopt);  // may still become F5
     EXPECT_TRUE(decoder.incomplete());
-    EXPECT_EQ(decoder.timeout(), Named(KeyName::Home));
+    EXPECT_EQ(decoder.timeout(), Named(pc::KeyName::Home));
     EXPECT_FALSE(decoder.incomplete());
 }
 
@@ -406,8 +414,8 @@ TEST(KeyDecoderTest, RandomBytesNeverGiveMoreKeysThanBytes) {
         KeyDecoder decoder;
         std::size_t keys = 0;
         auto count = [&](const std::optional<Key>& key) {
-            EXPECT_LE(int(key->name), int(KeyName::Enter));
-            if (key->name == KeyName::Function) {
+            EXPECT_LE(int(key->name), int(pc::KeyName::Enter));
+            if (key->name == pc::KeyName::Function) {
                 EXPECT_GE(key->fn, 1);
                 EXPECT_LE(key->fn, 12);
             }
@@ -431,12 +439,12 @@ TEST(KeyDecoderTest, LongRunsOfEscapesDecode) {
     decoder.feed(std::string(200'000, '\x1b'));
     std::size_t keys = 0;
     while (auto key = decoder.next()) {
-        EXPECT_EQ(*key, Char(27, Alt));
+        EXPECT_EQ(*key, Char(27, pc::Alt));
         ++keys;
     }
     EXPECT_EQ(keys, 99'999u);
-    EXPECT_EQ(decoder.timeout(), Char(27, Alt));
+    EXPECT_EQ(decoder.timeout(), Char(27, pc::Alt));
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace terminal::input

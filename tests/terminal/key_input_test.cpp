@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-namespace platform {
+namespace terminal::input {
 namespace {
 
 using std::chrono::milliseconds;
@@ -45,7 +45,7 @@ TEST_F(KeyInputTest, TheRestOfASequenceInTimeFinishesItsKey) {
     after(40);  // each byte starts the wait afresh
     EXPECT_FALSE(input_.escapeWaitOver());
     input_.feed("C");
-    EXPECT_EQ(input_.take(), Key::named(KeyName::Right, Ctrl));
+    EXPECT_EQ(input_.take(), Key::named(pc::KeyName::Right, pc::Ctrl));
     EXPECT_EQ(input_.escapeWaitLeft(), std::nullopt);
     EXPECT_FALSE(input_.escapeWaitOver());
 }
@@ -68,4 +68,4 @@ TEST_F(KeyInputTest, ClearForgetsKeysAndHalfASequence) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace terminal::input

@@ -12,13 +12,13 @@
 #include <tuple>
 #include <vector>
 
-#include "terminal/glyphs.h"
-#include "terminal/palette.h"
+#include "pc/glyphs.h"
+#include "terminal/colours.h"
 #include "terminal/sequences.h"
 #include "tests/support/case_name.h"
 #include "tests/support/vterm_emulator.h"
 
-namespace platform {
+namespace terminal::render {
 namespace {
 
 constexpr std::uint8_t kBlue = 0x17;  // light grey on blue
@@ -87,7 +87,7 @@ bool IsBlankCode(std::uint8_t ch) {
 }
 
 std::uint32_t GlyphShown(std::uint8_t ch, bool utf8) {
-    if (utf8 || (ch >= 32 && ch < 127)) return GlyphOf(ch);
+    if (utf8 || (ch >= 32 && ch < 127)) return pc::GlyphOf(ch);
     return '?';
 }
 
@@ -803,4 +803,4 @@ TEST(RenderHugeTerminal, LargestGridOnALargerTerminal) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace terminal::render

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace platform {
+namespace terminal {
 namespace {
 
 // The answers as real terminals give them (xterm, kitty, VTE, st, rxvt-unicode), alone or with
@@ -65,4 +65,4 @@ TEST(StartRepliesTest, ReadsThePaletteEntries) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace terminal

@@ -6,13 +6,14 @@
 
 #include <string>
 
+namespace hosts::web {
 namespace {
 
-using platform::Alt;
-using platform::Ctrl;
-using platform::Key;
-using platform::KeyName;
-using platform::Shift;
+using pc::Alt;
+using pc::Ctrl;
+using pc::Key;
+using pc::KeyName;
+using pc::Shift;
 
 struct PressCase {
     const char* what;
@@ -60,3 +61,4 @@ TEST(PageKeysTest, PressesAreThePcKeys) {
 }
 
 }  // namespace
+}  // namespace hosts::web

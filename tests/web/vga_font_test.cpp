@@ -13,6 +13,7 @@
 
 #include "../cannot_run.h"
 
+namespace hosts::web {
 namespace {
 
 constexpr char kFontPath[] = "/usr/share/fonts/pc/Px_IBM_VGA9.ttf";
@@ -103,3 +104,4 @@ TEST(RasteriseTest, FillsThePixelsInsideAndLeavesHolesOpen) {
 }
 
 }  // namespace
+}  // namespace hosts::web

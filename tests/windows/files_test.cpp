@@ -14,7 +14,7 @@
 
 #include "tests/windows/scratch_directory.h"
 
-namespace platform {
+namespace console {
 namespace {
 
 namespace fs = std::filesystem;
@@ -127,4 +127,4 @@ TEST_F(WindowsFiles, TheEndFromOutsideClosesTheOpenFiles) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace console

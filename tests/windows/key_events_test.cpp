@@ -7,11 +7,11 @@
 
 #include <optional>
 
-namespace windows {
+namespace hosts::windows {
 namespace {
 
-using platform::Key;
-using platform::KeyName;
+using pc::Key;
+using pc::KeyName;
 
 struct Case {
     const char* what;
@@ -32,21 +32,17 @@ const Case kCases[] = {
     {"Del", {true, VK_DELETE, 0x53, 0, ENHANCED_KEY}, Key::named(KeyName::Delete)},
     {"Home", {true, VK_HOME, 0x47, 0, 0}, Key::named(KeyName::Home)},
     {"Ins by its scan code alone", {true, 0, 0x52, 0, 0}, Key::named(KeyName::Insert)},
-    {"Ctrl+Left", {true, VK_LEFT, 0x4B, 0, kLeftCtrl}, Key::named(KeyName::Left, platform::Ctrl)},
+    {"Ctrl+Left", {true, VK_LEFT, 0x4B, 0, kLeftCtrl}, Key::named(KeyName::Left, pc::Ctrl)},
     {"Shift+Up drops the Shift", {true, VK_UP, 0x48, 0, kShift}, Key::named(KeyName::Up)},
     {"keypad 5 without NumLock", {true, VK_CLEAR, 0x4C, 0, 0}, Key::named(KeyName::Center)},
     {"keypad 7 with NumLock", {true, VK_NUMPAD7, 0x47, u'7', NUMLOCK_ON}, Key::character('7')},
     {"F5", {true, VK_F5, 0x3F, 0, 0}, Key::function(5)},
-    {"Shift+F12 keeps the Shift",
-     {true, VK_F12, 0x58, 0, kShift},
-     Key::function(12, platform::Shift)},
+    {"Shift+F12 keeps the Shift", {true, VK_F12, 0x58, 0, kShift}, Key::function(12, pc::Shift)},
     {"F11 by its scan code alone", {true, 0, 0x57, 0, 0}, Key::function(11)},
     {"Shift+Tab", {true, VK_TAB, 0x0F, u'\t', kShift}, Key::named(KeyName::ShiftTab)},
     {"Tab", {true, VK_TAB, 0x0F, u'\t', 0}, Key::character(9)},
     {"Enter", {true, VK_RETURN, 0x1C, u'\r', 0}, Key::character(13)},
-    {"Ctrl+Enter",
-     {true, VK_RETURN, 0x1C, u'\n', kLeftCtrl},
-     Key::named(KeyName::Enter, platform::Ctrl)},
+    {"Ctrl+Enter", {true, VK_RETURN, 0x1C, u'\n', kLeftCtrl}, Key::named(KeyName::Enter, pc::Ctrl)},
     {"Backspace", {true, VK_BACK, 0x0E, u'\b', 0}, Key::character(8)},
     {"Esc", {true, VK_ESCAPE, 0x01, 27, 0}, Key::character(27)},
     {"Esc without its character, as Wine sends it",
@@ -54,7 +50,7 @@ const Case kCases[] = {
      Key::character(27)},
     {"Ctrl+C, with processed input off", {true, 'C', 0x2E, 3, kLeftCtrl}, Key::character(3)},
     {"Ctrl+2", {true, '2', 0x03, 0, kLeftCtrl}, Key::character(0)},
-    {"Alt+x", {true, 'X', 0x2D, u'x', kLeftAlt}, Key::character('x', platform::Alt)},
+    {"Alt+x", {true, 'X', 0x2D, u'x', kLeftAlt}, Key::character('x', pc::Alt)},
     {"AltGr+Q typing @", {true, 'Q', 0x10, u'@', kAltGr}, Key::character('@')},
     {"Ctrl+Break, as a console passes it on",
      {true, VK_CANCEL, 0x46, 3, kLeftCtrl},
@@ -80,4 +76,4 @@ TEST(KeyEvents, BecomeThePcKeys) {
 }
 
 }  // namespace
-}  // namespace windows
+}  // namespace hosts::windows

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "terminal/glyphs.h"
+#include "pc/glyphs.h"
 
-namespace font {
+namespace hosts::web::font {
 namespace {
 
 constexpr int kRomColumns = 8;
@@ -65,7 +65,7 @@ VgaFont BuildVgaFont(const TrueTypeFont& font) {
     const PixelGrid grid = GridOf(font);
     VgaFont glyphs{};
     for (int code = 0; code < 256; ++code) {
-        const char32_t shown = platform::GlyphOf(static_cast<std::uint8_t>(code));
+        const char32_t shown = pc::GlyphOf(static_cast<std::uint8_t>(code));
         const std::optional<int> glyph = font.glyphOf(shown);
         if (!glyph) throw FontError("the font lacks the glyph of code " + std::to_string(code));
         GlyphRows rows = Rasterise(font.outlineOf(*glyph), grid);
@@ -78,4 +78,4 @@ VgaFont BuildVgaFont(const TrueTypeFont& font) {
     return glyphs;
 }
 
-}  // namespace font
+}  // namespace hosts::web::font

@@ -14,6 +14,8 @@
 
 namespace {
 
+namespace font = hosts::web::font;
+
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 std::string Base64(const std::vector<std::uint8_t>& bytes) {

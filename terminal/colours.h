@@ -1,20 +1,17 @@
-// The PC's sixteen colours and how each is named in the terminal's three colour forms: the 16
+// How each of the PC's sixteen colours is named in the terminal's three colour forms: the 16
 // standard SGR colours, the 256-colour cube and grey ramp, and 24-bit values.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-namespace platform {
+#include "pc/palette.h"
+
+namespace terminal {
 
 // How colours are sent: 24-bit VGA values, the nearest of the 256-colour cube and grey ramp,
 // or the 16 standard SGR colours.
 enum class ColourTier : std::uint8_t { Standard16, Cube256, Direct24 };
-
-// PC colour 0-15 -> its VGA colour as 0xRRGGBB.
-inline constexpr std::array<std::uint32_t, 16> kVgaRgb = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 // PC colour 0-7 -> ANSI colour number (the PC puts blue in bit 0, ANSI puts red there).
 inline constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -56,7 +53,8 @@ constexpr int Nearest256(std::uint32_t rgb) {
 
 constexpr std::array<std::uint8_t, 16> Cube256Table() {
     std::array<std::uint8_t, 16> table{};
-    for (int pc = 0; pc < 16; ++pc) table[pc] = static_cast<std::uint8_t>(Nearest256(kVgaRgb[pc]));
+    for (int colour = 0; colour < 16; ++colour)
+        table[colour] = static_cast<std::uint8_t>(Nearest256(pc::kVgaRgb[colour]));
     return table;
 }
 
@@ -71,4 +69,4 @@ constexpr std::uint32_t RgbOf256(int index) {
     return palette_detail::RgbOf256(index);
 }
 
-}  // namespace platform
+}  // namespace terminal

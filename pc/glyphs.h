@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+namespace pc {
 
 // The Unicode character that shows PC code `code`. Codes 0, 32 and 255 show as a blank.
 char32_t GlyphOf(std::uint8_t code);
@@ -20,4 +20,4 @@ std::optional<std::uint8_t> PcCodeOf(char32_t c);
 // Appends `c` in UTF-8.
 void AppendUtf8(std::string& out, char32_t c);
 
-}  // namespace platform
+}  // namespace pc

@@ -1,10 +1,10 @@
-#include "terminal/glyphs.h"
+#include "pc/glyphs.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-namespace platform {
+namespace pc {
 namespace {
 
 // Codes 1 to 31 and 127 are the PC's picture glyphs; 128 to 255 its letters, box drawing and
@@ -96,4 +96,4 @@ std::optional<std::uint8_t> PcCodeOf(char32_t c) {
     return std::nullopt;
 }
 
-}  // namespace platform
+}  // namespace pc

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform {
+namespace pc {
 
 // One character cell: a PC character code and its attribute byte
 // (bits 0-3 foreground, 4-6 background, 7 blink).
@@ -48,4 +48,4 @@ struct Frame {
     Cell& at(int row, int col) { return cells[(row - 1) * width + (col - 1)]; }
 };
 
-}  // namespace platform
+}  // namespace pc

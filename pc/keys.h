@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace pc {
 
 enum class KeyName : std::uint8_t {
     Char,  // a character: see Key::ch
@@ -47,4 +47,4 @@ struct Key {
     bool operator==(const Key&) const = default;
 };
 
-}  // namespace platform
+}  // namespace pc

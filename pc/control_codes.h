@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace platform::code {
+namespace pc::code {
 
 inline constexpr std::uint8_t kNul = 0;              // Ctrl+2; a blank on screen
 inline constexpr std::uint8_t kCtrlC = 3;            // the break character
@@ -24,4 +24,4 @@ inline constexpr std::uint8_t kCursorDown = 31;      // Ctrl+-
 inline constexpr std::uint8_t kBlank = ' ';
 inline constexpr std::uint8_t kDelete = 127;  // what many terminals send for Backspace
 
-}  // namespace platform::code
+}  // namespace pc::code
