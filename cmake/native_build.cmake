@@ -12,6 +12,7 @@ function(fakecmd_native_build)
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${FAKECMD_NATIVE_DIR}
     CMAKE_ARGS -G Ninja -DFAKECMD_STEP_MS=${FAKECMD_STEP_MS} ${native_ARGS}
+               -DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}
     # The host's compilers, not the cross build's.
     CMAKE_CACHE_ARGS -DCMAKE_TOOLCHAIN_FILE:FILEPATH=
     BUILD_COMMAND ${CMAKE_COMMAND} --build ${FAKECMD_NATIVE_DIR} --target fakecmd

@@ -112,7 +112,10 @@ suite_windows() {
     cmake --preset windows-test
     build cmake --build --preset windows-test
     ctest --preset windows-test
-    build cmake --workflow --preset windows
+    # The shipped .zip's build, with its warnings as errors as every build here has them.
+    cmake --preset windows -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+    build cmake --build --preset windows
+    cpack --preset windows
     echo "The Windows .zip: $(ls build/windows/package/*.zip)"
 }
 
