@@ -23,11 +23,13 @@ export const kVgaPalette = [
 // How long a wait for the page may take before the test fails; never a measure of speed.
 const kPatience = 60000;
 
-// The browser's flags: no network, nothing of its own to fetch, a profile of its own.
+// The browser's flags: Debian's Chromium as a user runs it (through its launcher, with its own
+// default flags), headless, with a profile of its own that fetches nothing from the network.
+// None of puppeteer's defaults: they switch off what a user's browser does, such as the timer
+// throttling of a hidden tab and the sound.
 function chromiumArgs(profile) {
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    `--user-data-dir=${profile}`];
+  const args = ['--headless', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`];
   if (process.getuid?.() === 0) args.push('--no-sandbox');  // root has no sandbox to use
   return args;
 }
@@ -54,6 +56,7 @@ export async function startSession(siteDir) {
     browser = await puppeteer.launch({
       executablePath: findChromium(),
       headless: true,
+      ignoreDefaultArgs: true,
       args: chromiumArgs(profile),
     });
   } catch (error) {
