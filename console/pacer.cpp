@@ -13,11 +13,12 @@ void Pacer::defaultSleep(Clock::duration d) {
 
 void Pacer::step() {
     Clock::time_point now = now_();
-    if (last_ && now < *last_ + minimum_) {
-        sleep_(*last_ + minimum_ - now);
-        now = *last_ + minimum_;
+    if (due_ && now < *due_) {
+        sleep_(*due_ - now);
+        now = *due_;
     }
-    last_ = now;
+    const bool onSchedule = due_ && now - *due_ <= catchUp_;
+    due_ = (onSchedule ? *due_ : now) + minimum_;
 }
 
 }  // namespace console

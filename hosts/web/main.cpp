@@ -1,5 +1,7 @@
 // fakecmd in a web page: the same fake prompt and console services as the terminal program, on
 // the page's terminal and in the page's own file system.
+#include <chrono>
+
 #include "console/console.h"
 #include "console/program_end.h"
 #include "console/text_screen.h"
@@ -10,12 +12,18 @@ namespace {
 void RunPrompt() {
     prompt::PromptLoop();
 }
+
+// A hidden tab's timers wake once a second, and after five minutes hidden once a minute: the
+// fake format makes up for the steps it missed, so that it keeps its pace there too.
+constexpr std::chrono::seconds kCatchUp{60};
+
 }  // namespace
 
 int main() {
     hosts::web::WebHost host;
     console::TextScreen screen(hosts::web::kCols, hosts::web::kRows);
     console::Console theConsole{screen, host};
+    theConsole.pacer.catchUpWithin(kCatchUp);
     console::InstallConsole(&theConsole);
     console::RunProgram(RunPrompt);
 }

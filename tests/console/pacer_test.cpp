@@ -50,6 +50,33 @@ TEST(Pacer, StepsNeverAddUpToLessThanTheMinimum) {
     EXPECT_GE(time.now - start, 2476 * 20ms);
 }
 
+// A page in a hidden tab: its timer wakes the steps once a second instead of every 20 ms.
+TEST(Pacer, ACatchingUpPacerRunsTheStepsThatAreDueAtOnce) {
+    FakeTime time;
+    Pacer pacer = time.pacer(20ms);
+    pacer.catchUpWithin(60s);
+    pacer.step();
+    time.now += 1s;  // the step's sleep came back a second late
+    int atOnce = 0;
+    while (time.sleeps.empty()) {
+        pacer.step();
+        ++atOnce;
+    }
+    EXPECT_EQ(atOnce, 51);  // the late step, the 49 due meanwhile, and the one that waits
+    EXPECT_EQ(time.sleeps, std::vector<Pacer::Clock::duration>{20ms});
+}
+
+TEST(Pacer, ALagBeyondTheCatchUpIsNotMadeUp) {
+    FakeTime time;
+    Pacer pacer = time.pacer(20ms);
+    pacer.catchUpWithin(60s);
+    pacer.step();
+    time.now += 61s;  // a computer asleep in the middle of a format
+    pacer.step();
+    pacer.step();
+    EXPECT_EQ(time.sleeps, std::vector<Pacer::Clock::duration>{20ms});
+}
+
 TEST(Pacer, ZeroMinimumRunsFlatOut) {
     FakeTime time;
     Pacer pacer = time.pacer(0ms);

@@ -14,6 +14,9 @@ import {
 
 const site = process.env.FAKECMD_WEB_SITE;
 assert.ok(site, 'FAKECMD_WEB_SITE names the built page');
+// The page as it ships, at the fake format's own pace, for what depends on that pace.
+const shipped = process.env.FAKECMD_WEB_SHIPPED;
+assert.ok(shipped, 'FAKECMD_WEB_SHIPPED names the page built as it ships');
 
 const kPrompt = 'C:\\>';
 const kDirListing = [
@@ -575,6 +578,38 @@ describe('idle at the prompt', () => {
     // ...and the prompt still answers.
     await typeSteps(page, ['cls', ['Enter']]);
     await waitForScreen(page, (shown) => written(shown).length === 2);
+    await page.close();
+  });
+});
+
+describe('a hidden tab', () => {
+  // The steps of the format so far, from its counters, and the page's clock.
+  const progress = (page) => page.evaluate(() => {
+    const rows = window.fakecmdScreen.snapshot().cells
+      .map((row) => row.map((cell) => String.fromCharCode(cell.code)).join(''));
+    const [, head, cylinder] = rows.map((row) => /^Head: +(\d+) +Cylinder: +(\d+)/.exec(row))
+      .find(Boolean) || [0, 0, 0];
+    return { steps: (head - 1) * 4 + Number(cylinder), ms: performance.now(),
+      hidden: document.visibilityState === 'hidden' };
+  });
+
+  it('keeps the fake format\'s pace of 50 steps a second behind another tab', async () => {
+    const { page } = await openPage(session,
+      { url: pathToFileURL(path.join(shipped, 'fakecmd.html')).href });
+    await typeSteps(page, ['format', ['Enter']]);
+    await waitForScreen(page, (lines) => lines.some((line) => line.startsWith('Head:')));
+    const other = await session.browser.newPage();
+    await other.bringToFront();
+    // The browser slows a hidden tab's timers down from the moment it is hidden.
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const from = await progress(page);
+    await new Promise((resolve) => setTimeout(resolve, 5000));
+    const to = await progress(page);
+    assert.deepEqual([from.hidden, to.hidden], [true, true]);
+    const perSecond = (to.steps - from.steps) / ((to.ms - from.ms) / 1000);
+    // At least half the pace: a throttled page that sleeps between steps makes 2 a second.
+    assert.ok(perSecond >= 25, `${perSecond.toFixed(1)} steps a second`);
+    await other.close();
     await page.close();
   });
 });
