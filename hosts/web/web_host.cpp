@@ -23,8 +23,19 @@ EM_JS(int, PageTakeKeyPress, (char* code, char* named, int capacity, int* detail
     HEAP32[(details >> 2) + 1] = press.mods;
     return 1;
 });
-// Resolves once a key press waits; nothing runs meanwhile, no timer and no polling.
-EM_ASYNC_JS(void, PageWaitForKeyPress, (), { await Module.fakecmdPage.keyPressed(); });
+// Returns once a key press waits; nothing runs meanwhile, no timer and no polling. The key may
+// end the program, whose exit comes back here as the runtime's ExitStatus: an end, not an error.
+EM_JS(void, PageWaitForKeyPress, (), {
+    Asyncify.handleSleep((wakeUp) => {
+        Module.fakecmdPage.keyPressed().then(() => {
+            try {
+                wakeUp();
+            } catch (error) {
+                if (!(error instanceof ExitStatus)) throw error;
+            }
+        });
+    });
+});
 EM_JS(void, PageEnded, (), { Module.fakecmdPage.ended(); });
 
 namespace hosts::web {

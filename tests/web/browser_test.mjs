@@ -222,7 +222,7 @@ describe('break and the end', () => {
   ];
   for (const { name, steps, above = [], row } of cases) {
     it(name, async () => {
-      const { page } = await openPage(session);
+      const { page, problems } = await openPage(session);
       await typeSteps(page, steps);
       const expected = [...above, row, kHitAnyKey];
       const waiting = await waitForScreen(page, (shown) => shown.includes(kHitAnyKey));
@@ -236,6 +236,7 @@ describe('break and the end', () => {
       assert.deepEqual(ended, { status: 0, state: 'ended' });
       assert.equal((await cursor(page)).hidden, true);
       assert.deepEqual(written((await screenLines(page)).map((l) => l.trimEnd())), expected);
+      assert.deepEqual(problems, [], 'an end is no error');
       await page.close();
     });
   }
@@ -291,7 +292,7 @@ describe('failure report', () => {
   const addresses = {};
   for (const { name, message } of cases) {
     it(name, async () => {
-      const { page } = await openPage(session, { beforeStart: failures[name] });
+      const { page, problems } = await openPage(session, { beforeStart: failures[name] });
       await typeSteps(page, ['format', ['Enter']]);
       const lines = written(await waitForScreen(page, (shown) => shown.includes(kHitAnyKey)));
       const report = lines.at(-3);
@@ -304,6 +305,7 @@ describe('failure report', () => {
       addresses[name] = match[2];
       await typeSteps(page, ['x']);
       await waitForEnd(page);
+      assert.deepEqual(problems, [], 'an end is no error');
       await page.close();
     });
   }

@@ -84,7 +84,11 @@ export async function openPage(session,
   const page = await session.browser.newPage();
   const problems = [];
   const requested = [];
-  page.on('pageerror', (error) => problems.push(error.message));
+  // Uncaught exceptions, rejected promises nobody handles, and errors logged in the console.
+  page.on('pageerror', (error) => problems.push(error.message || String(error)));
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(message.text());
+  });
   page.on('request', (request) => requested.push(request.url()));
   await page.setViewport({ width, height, isMobile: phone, hasTouch: phone });
   if (beforePage) await page.evaluateOnNewDocument(beforePage);
@@ -160,8 +164,11 @@ export async function waitForScreen(page, check) {
   }
 }
 
+// Waits until the program has ended and its process has exited.
 export async function waitForEnd(page) {
-  await page.waitForFunction(() => window.fakecmdEnded === true, { timeout: kPatience });
+  await page.waitForFunction(
+    () => window.fakecmdEnded === true && window.fakecmdExitStatus !== undefined,
+    { timeout: kPatience });
 }
 
 // A key press as the page sees it: 'Enter', ['Control', 'c'] for a combination.
