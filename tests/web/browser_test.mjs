@@ -73,6 +73,13 @@ describe('start screen', () => {
     }
     assert.deepEqual(await cursor(page), { row: 1, col: kPrompt.length + 1, hidden: false });
     assert.deepEqual(problems, []);
+    // Nothing gives the prank away where the mouse rests; the version is in the page's source.
+    const source = await page.evaluate(() => ({
+      titled: [...document.querySelectorAll('[title]')].map((element) => element.tagName),
+      version: document.querySelector('meta[name="generator"]')?.content,
+    }));
+    assert.deepEqual(source.titled, []);
+    assert.match(source.version, /^fakecmd \d+\.\d+\.\d+$/);
     // Everything the page loads comes from where the page itself came from.
     const foreign = requested.filter(
       (url) => !url.startsWith(session.server.url) && !url.startsWith('data:'));
