@@ -44,7 +44,6 @@
 
   // ---- Keys and taps ----
   function press(keyPress) {
-    speaker.wake();
     if (state === 'ended') {
       start();
       return;
@@ -76,7 +75,6 @@
     typing.focus({ preventScroll: true });
   });
   document.addEventListener('click', () => {
-    speaker.wake();
     enterFullScreen();
     if (state === 'ended') start();
   });

@@ -1,5 +1,7 @@
-// The PC speaker: a bell is a short square-wave beep. Browsers let a page make sound only after
-// the user has touched it, so the first key press or tap wakes the audio.
+// The PC speaker: a bell is a short square-wave beep. The browser's audio runs only while a beep
+// sounds: it starts at the first bell (a key press has touched the page by then, so the browser
+// lets it sound) and is suspended again once the last beep has ended, so that an idle page costs
+// the browser's audio service nothing.
 'use strict';
 
 class PcSpeaker {
@@ -10,25 +12,29 @@ class PcSpeaker {
 
   constructor() {
     this.audio = null;
-  }
-
-  wake() {
-    try {
-      this.audio = this.audio || new AudioContext();
-      if (this.audio.state === 'suspended') this.audio.resume();
-    } catch { /* no sound in this browser */ }
+    this.sounding = 0;  // beeps started and not yet ended
   }
 
   beep() {
-    this.wake();
-    if (!this.audio) return;
-    const tone = this.audio.createOscillator();
-    const volume = this.audio.createGain();
+    try {
+      this.audio = this.audio || new AudioContext();
+    } catch {
+      return;  // no sound in this browser
+    }
+    const audio = this.audio;
+    audio.resume().catch(() => {});  // also after a suspend asked for and not yet done
+    const tone = audio.createOscillator();
+    const volume = audio.createGain();
     tone.type = 'square';
     tone.frequency.value = PcSpeaker.kHertz;
     volume.gain.value = PcSpeaker.kVolume;
-    tone.connect(volume).connect(this.audio.destination);
+    tone.connect(volume).connect(audio.destination);
+    ++this.sounding;
+    tone.onended = () => {
+      tone.disconnect();
+      if (--this.sounding === 0) audio.suspend().catch(() => {});
+    };
     tone.start();
-    tone.stop(this.audio.currentTime + PcSpeaker.kSeconds);
+    tone.stop(audio.currentTime + PcSpeaker.kSeconds);
   }
 }

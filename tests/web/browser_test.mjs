@@ -548,19 +548,37 @@ describe('blinking text', () => {
 });
 
 describe('the speaker', () => {
-  it('beeps a square wave for a bell', async () => {
-    const countBeeps = () => {
+  it('beeps a square wave for a bell, its audio running only while it sounds', async () => {
+    const watchAudio = () => {
       window.beeps = [];
+      window.audioContexts = [];
       const start = OscillatorNode.prototype.start;
       OscillatorNode.prototype.start = function (...args) {
         window.beeps.push(this.type);
         return start.apply(this, args);
       };
+      const Real = window.AudioContext;
+      window.AudioContext = class extends Real {
+        constructor(...args) {
+          super(...args);
+          window.audioContexts.push(this);
+        }
+      };
     };
-    const { page } = await openPage(session, { beforePage: `(${countBeeps})()` });
-    await typeSteps(page, [['Control', 'g']]);
-    await page.waitForFunction(() => window.beeps.length > 0, { timeout: 10000 });
-    assert.deepEqual(await page.evaluate(() => window.beeps), ['square']);
+    const { page } = await openPage(session, { beforePage: `(${watchAudio})()` });
+    // Keys that do not sound the bell start no audio.
+    await typeSteps(page, ['dir', ['Enter']]);
+    await waitForScreen(page, (shown) => showsPromptAfter(shown, 10));
+    assert.equal(await page.evaluate(() => window.audioContexts.length), 0);
+    for (let bell = 1; bell <= 2; ++bell) {
+      await typeSteps(page, [['Control', 'g']]);
+      await page.waitForFunction((n) => window.beeps.length === n, { timeout: 10000 }, bell);
+      // Once the beep has sounded, the audio rests again.
+      await page.waitForFunction(() => window.audioContexts[0].state === 'suspended',
+        { timeout: 10000 });
+    }
+    assert.deepEqual(await page.evaluate(() => [window.beeps, window.audioContexts.length]),
+      [['square', 'square'], 1]);
     await page.close();
   });
 });
