@@ -54,7 +54,23 @@ constexpr std::array<Entry<int>, 12> kFunctionKeys = {{
     {"F12", 12},
 }};
 
-// The control characters that Ctrl gives with keys other than the letters, by physical key.
+// The control characters that Ctrl gives with the signs that have one, by the sign the layout
+// gives the key.
+struct ControlSign {
+    char32_t sign;
+    std::uint8_t control;
+};
+constexpr std::array<ControlSign, 6> kControlSigns = {{
+    {U'@', 0},
+    {U'[', 27},
+    {U'\\', 28},
+    {U']', 29},
+    {U'^', 30},
+    {U'_', 31},
+}};
+
+// The control characters that Ctrl gives with keys other than the letters, by physical key: for
+// a key whose character has none.
 constexpr std::array<Entry<std::uint8_t>, 7> kControlKeys = {{
     {"Digit2", 0},
     {"Digit6", 30},
@@ -89,13 +105,28 @@ std::optional<Key> EditingKey(std::string_view named, std::uint8_t mods) {
     return std::nullopt;
 }
 
-// Ctrl with a key: the control character of that physical key, whatever the layout.
-std::optional<Key> ControlKey(std::string_view code, std::uint8_t mods) {
-    std::optional<std::uint8_t> control;
+std::optional<std::uint8_t> ControlOfCharacter(char32_t character) {
+    if (character >= U'a' && character <= U'z')
+        return static_cast<std::uint8_t>(character - U'a' + 1);
+    if (character >= U'A' && character <= U'Z')
+        return static_cast<std::uint8_t>(character - U'A' + 1);
+    for (const ControlSign& sign : kControlSigns)
+        if (sign.sign == character) return sign.control;
+    return std::nullopt;
+}
+
+std::optional<std::uint8_t> ControlOfPlace(std::string_view code) {
     if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z')
-        control = static_cast<std::uint8_t>(code[3] - 'A' + 1);
-    else
-        control = Find(kControlKeys, code);
+        return static_cast<std::uint8_t>(code[3] - 'A' + 1);
+    return Find(kControlKeys, code);
+}
+
+// Ctrl with a key: the control character of the letter or sign that the layout gives the key,
+// as a terminal takes it; by the key's place only where its character has none (a layout
+// without Latin letters, a digit).
+std::optional<Key> ControlKey(std::string_view code, char32_t character, std::uint8_t mods) {
+    std::optional<std::uint8_t> control = ControlOfCharacter(character);
+    if (!control) control = ControlOfPlace(code);
     if (!control) return std::nullopt;
     const Key key = Key::character(*control);
     return (mods & Alt) ? WithAlt(key) : key;
@@ -122,7 +153,7 @@ std::optional<Key> PageKeyOf(std::string_view code, std::string_view named, char
     if (std::optional<KeyName> name = Find(kNavigation, named))
         return Key::named(*name, Only(mods, Ctrl | Alt));
     if (std::optional<Key> key = EditingKey(named, mods)) return key;
-    if (mods & Ctrl) return ControlKey(code, mods);
+    if (mods & Ctrl) return ControlKey(code, character, mods);
     return CharacterKey(character, mods);
 }
 

@@ -1,5 +1,6 @@
 // The page's keys: a key press as the browser reports it (KeyboardEvent.code, the character
-// it types, the modifiers) becomes the PC key it is, as the PC's keyboard would report it. Pure;
+// it types, the modifiers) becomes the PC key it is, as the PC's keyboard would report it with
+// the user's layout (Ctrl+C is the key that types c). Pure;
 // the page collects the presses and the host asks this what each one is.
 #pragma once
 

@@ -249,6 +249,30 @@ describe('break and the end', () => {
   }
 });
 
+describe('Ctrl with a letter in other layouts', () => {
+  // Ctrl goes with the letter the layout gives the key, wherever the key is.
+  const ctrl = (key, code) => ({ layout: { key, code, modifiers: 2 } });
+  const cases = [
+    { layout: 'Dvorak (C on the key of I)', steps: ['dir', ctrl('c', 'KeyI')],
+      rows: [`${kPrompt}dir*Break*`] },
+    { layout: 'AZERTY (M on the key of the semicolon, Ctrl+M is Enter)',
+      steps: ['dir', ctrl('m', 'Semicolon'), ctrl('c', 'KeyC')],
+      rows: [`${kPrompt}dir`, ...kDirListing, `${kPrompt}*Break*`] },
+    { layout: 'QWERTZ (Z on the key of Y, Ctrl+Z is the arrow glyph)',
+      steps: ['dir', ctrl('z', 'KeyY'), ctrl('c', 'KeyC')],
+      rows: [`${kPrompt}dir\ue01a*Break*`] },
+  ];
+  for (const { layout, steps, rows } of cases) {
+    it(`on ${layout}`, async () => {
+      const { page } = await openPage(session);
+      await typeSteps(page, steps);
+      const lines = await waitForScreen(page, (shown) => shown.includes(kHitAnyKey));
+      assert.deepEqual(written(lines), [...rows, kHitAnyKey]);
+      await page.close();
+    });
+  }
+});
+
 describe('after the end', () => {
   // Each way of pressing on the page after the end starts the program again, once.
   const ways = [

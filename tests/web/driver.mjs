@@ -197,13 +197,25 @@ async function typeText(page, text) {
   await client?.detach();
 }
 
+// Presses one key as a keyboard of another layout reports it: `key` is what the layout gives
+// the key, `code` the key's place on the keyboard; `modifiers` are CDP's (Alt 1, Ctrl 2,
+// Shift 8).
+export async function pressLayoutKey(page, { key, code, modifiers = 0 }) {
+  const client = await page.createCDPSession();
+  for (const type of ['rawKeyDown', 'keyUp']) {
+    await client.send('Input.dispatchKeyEvent', { type, key, code, modifiers });
+  }
+  await client.detach();
+}
+
 // Types a list of steps: a string is typed as text, an array pressed as one key combination
 // (['ArrowLeft'], ['Control', 'c']), and { shows: text } waits until the first row is the
-// prompt followed by that text.
+// prompt followed by that text; { layout: press } is pressed as pressLayoutKey does.
 export async function typeSteps(page, steps) {
   for (const step of steps) {
     if (typeof step === 'string') await typeText(page, step);
     else if (Array.isArray(step)) await press(page, step);
+    else if (step.layout) await pressLayoutKey(page, step.layout);
     else await waitForScreen(page, (lines) => lines[0] === 'C:\\>' + step.shows);
   }
 }

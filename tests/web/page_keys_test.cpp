@@ -1,5 +1,5 @@
-// The page's key presses as PC keys: by the physical key where the PC's keyboard goes by it
-// (Ctrl with a letter, whatever the layout), by the typed character where it does not.
+// The page's key presses as PC keys: by the character the layout gives the key (Ctrl with a
+// letter too), by the physical key where there is no such character.
 #include "hosts/web/page_keys.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,19 @@ const PressCase kPresses[] = {
     {"Shift is in the character", "KeyA", "", U'A', Shift, Key::character('A')},
     {"Alt stays on the key", "KeyX", "", U'x', Alt, Key::character('x', Alt)},
     {"Ctrl with a letter", "KeyC", "", U'c', Ctrl, Key::character(3)},
-    {"Ctrl by the physical key in another layout", "KeyA", "", U'ф', Ctrl, Key::character(1)},
+    {"Ctrl by the physical key where the layout has no Latin letter", "KeyA", "", U'ф', Ctrl,
+     Key::character(1)},
+    {"Ctrl+C on Dvorak, whose C is on the key of I", "KeyI", "", U'c', Ctrl, Key::character(3)},
+    {"Ctrl+A on AZERTY, on the key of Q", "KeyQ", "", U'a', Ctrl, Key::character(1)},
+    {"Ctrl+M on AZERTY, on the key of the semicolon", "Semicolon", "", U'm', Ctrl,
+     Key::character(13)},
+    {"Ctrl+Z on QWERTZ, on the key of Y", "KeyY", "", U'z', Ctrl, Key::character(26)},
+    {"Ctrl+Shift with a letter", "KeyC", "", U'C', Ctrl | Shift, Key::character(3)},
+    {"Ctrl+[ where the layout puts it", "Minus", "", U'[', Ctrl, Key::character(27)},
+    {"Ctrl with a sign that has no control character goes by the key", "BracketLeft", "", U'ü',
+     Ctrl, Key::character(27)},
+    {"Ctrl+Alt+C on Dvorak stands for Ctrl+Break", "KeyI", "", U'c', Ctrl | Alt,
+     Key::named(KeyName::Break)},
     {"Ctrl+2 is code 0", "Digit2", "", U'2', Ctrl, Key::character(0)},
     {"Ctrl with a key that gives nothing", "Digit1", "", U'1', Ctrl, std::nullopt},
     {"Ctrl+Pause is Ctrl+Break", "Pause", "Cancel", 0, Ctrl, Key::named(KeyName::Break)},
