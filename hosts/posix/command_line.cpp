@@ -30,42 +30,53 @@ constexpr std::string_view kVersion =
 constexpr int kUsageError = 2;
 constexpr int kWriteError = 1;
 
+constexpr ProgramTexts kTexts = {"fakecmd", kUsage, kVersion};
+
 struct Option {
     std::string_view shortName;
     std::string_view longName;
-    std::string_view answer;
+    std::string_view ProgramTexts::*answer;
 };
 
 constexpr Option kOptions[] = {
-    {"-h", "--help", kUsage},
-    {"-V", "--version", kVersion},
+    {"-h", "--help", &ProgramTexts::usage},
+    {"-V", "--version", &ProgramTexts::version},
 };
 
 // Writes the answer in full; a failed write (a closed or full output) is not a success.
-int Answer(std::string_view text) {
+int Answer(std::string_view text, std::string_view name) {
     const bool written =
         std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
     if (written) return 0;
-    std::fputs("fakecmd: cannot write to standard output\n", stderr);
+    std::fprintf(stderr, "%.*s: cannot write to standard output\n", static_cast<int>(name.size()),
+                 name.data());
     return kWriteError;
 }
 
-int Refuse(const char* argument) {
-    std::fprintf(stderr, "fakecmd: unrecognized argument '%s'; see 'fakecmd --help'\n", argument);
+int Refuse(const char* argument, std::string_view name) {
+    const int length = static_cast<int>(name.size());
+    std::fprintf(stderr, "%.*s: unrecognized argument '%s'; see '%.*s --help'\n", length,
+                 name.data(), argument, length, name.data());
     return kUsageError;
 }
 
 }  // namespace
 
 std::optional<int> HandleCommandLine(int argc, char** argv) {
+    return HandleCommandLine(argc, argv, kTexts);
+}
+
+std::optional<int> HandleCommandLine(int argc, char** argv, const ProgramTexts& texts) {
     if (argc <= 1) return std::nullopt;
     // One option alone; the first argument after it is the one refused.
     if (argc > 2) {
         for (const Option& option : kOptions)
-            if (argv[1] == option.shortName || argv[1] == option.longName) return Refuse(argv[2]);
-        return Refuse(argv[1]);
+            if (argv[1] == option.shortName || argv[1] == option.longName)
+                return Refuse(argv[2], texts.name);
+        return Refuse(argv[1], texts.name);
     }
     for (const Option& option : kOptions)
-        if (argv[1] == option.shortName || argv[1] == option.longName) return Answer(option.answer);
-    return Refuse(argv[1]);
+        if (argv[1] == option.shortName || argv[1] == option.longName)
+            return Answer(texts.*option.answer, texts.name);
+    return Refuse(argv[1], texts.name);
 }

@@ -1,4 +1,4 @@
-#include "hosts/web/font/true_type.h"
+#include "tools/vga_font/true_type.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "hosts/web/font/true_type.h"
+#include "tools/vga_font/true_type.h"
 
 namespace hosts::web::font {
 

@@ -1,6 +1,6 @@
 // The page's font, made from the TrueType VGA font of Debian's fonts-pc: the ROM's pixels with
 // the VGA's ninth column, and the outline reader on shapes made here and on broken files.
-#include "hosts/web/font/vga_font.h"
+#include "tools/vga_font/vga_font.h"
 
 #include <gtest/gtest.h>
 

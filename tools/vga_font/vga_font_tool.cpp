@@ -1,16 +1,19 @@
-// Build tool: makes the page's font script from the TrueType VGA font.
+// Build tool: makes the glyphs of the TrueType VGA font into the page's font script or into C++.
 //
 //   vga_font_tool FONT.ttf OUT.js
+//   vga_font_tool FONT.ttf OUT.cpp
 //
 // The script sets `fakecmdVgaFont` to the 256 glyphs in base64: per glyph 16 rows, top first,
-// each a little-endian 16-bit word whose bit x is column x from the left.
+// each a little-endian 16-bit word whose bit x is column x from the left. The C++ source defines
+// pc::VgaGlyphs() (pc/vga_glyphs.h) with the same rows.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "hosts/web/font/vga_font.h"
+#include "tools/vga_font/vga_font.h"
 
 namespace {
 
@@ -42,6 +45,35 @@ std::vector<std::uint8_t> RowBytes(const font::VgaFont& glyphs) {
     return bytes;
 }
 
+constexpr char kAttribution[] =
+    "The VGA ROM font, 9 x 16: Px_IBM_VGA9 of the Ultimate Oldschool PC Font Pack by VileR, CC "
+    "BY-SA 4.0.";
+
+std::string Script(const font::VgaFont& glyphs) {
+    return std::string("// ") + kAttribution + "\nvar fakecmdVgaFont = '" +
+           Base64(RowBytes(glyphs)) + "';\n";
+}
+
+std::string CppSource(const font::VgaFont& glyphs) {
+    std::string source = std::string("// ") + kAttribution +
+                         " Made by vga_font_tool.\n#include \"pc/vga_glyphs.h\"\n\nnamespace pc "
+                         "{\nnamespace {\nconstexpr VgaFont kGlyphs = {{\n";
+    char row[8];
+    for (const font::GlyphRows& rows : glyphs) {
+        source += "    {{";
+        for (std::uint16_t line : rows) {
+            std::snprintf(row, sizeof row, "0x%03X,", line);
+            source += row;
+        }
+        source += "}},\n";
+    }
+    return source + "}};\n}  // namespace\n\nconst VgaFont& VgaGlyphs() {\n    return kGlyphs;\n}\n\n}  // namespace pc\n";
+}
+
+bool EndsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
 std::vector<std::uint8_t> ReadFile(const char* path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw font::FontError(std::string("cannot read ") + path);
@@ -52,17 +84,14 @@ std::vector<std::uint8_t> ReadFile(const char* path) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s FONT.ttf OUT.js\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FONT.ttf OUT.js|OUT.cpp\n", argv[0]);
         return 2;
     }
     try {
         const font::TrueTypeFont ttf(ReadFile(argv[1]));
-        const std::string script =
-            "// The VGA ROM font, 9 x 16: Px_IBM_VGA9 of the Ultimate Oldschool PC Font Pack by "
-            "VileR, CC BY-SA 4.0.\nvar fakecmdVgaFont = '" +
-            Base64(RowBytes(font::BuildVgaFont(ttf))) + "';\n";
+        const font::VgaFont glyphs = font::BuildVgaFont(ttf);
         std::ofstream out(argv[2], std::ios::binary);
-        out << script;
+        out << (EndsWith(argv[2], ".cpp") ? CppSource(glyphs) : Script(glyphs));
         if (!out.flush()) throw font::FontError(std::string("cannot write ") + argv[2]);
     } catch (const font::FontError& error) {
         std::fprintf(stderr, "%s: %s\n", argv[1], error.what());

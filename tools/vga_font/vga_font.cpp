@@ -1,4 +1,4 @@
-#include "hosts/web/font/vga_font.h"
+#include "tools/vga_font/vga_font.h"
 
 #include <string>
 

@@ -1,0 +1,32 @@
+# The desktop edition, fakecmd-desktop (hosts/desktop), needs SDL2 and the VGA font of fonts-pc.
+# The plain build makes it where both are there and says at configure time why it does not
+# where one is missing; the terminal program never depends on it. FAKECMD_DESKTOP=ON (the
+# desktop and test presets) insists on it, OFF leaves it out.
+set(FAKECMD_DESKTOP AUTO CACHE STRING "Build the desktop edition fakecmd-desktop: AUTO, ON or OFF")
+set_property(CACHE FAKECMD_DESKTOP PROPERTY STRINGS AUTO ON OFF)
+set(FAKECMD_DESKTOP_BUILT OFF)
+set(FAKECMD_DESKTOP_MISSING "")
+if(NOT FAKECMD_DESKTOP STREQUAL "OFF")
+  find_package(SDL2 CONFIG QUIET)
+  find_file(FAKECMD_VGA_FONT Px_IBM_VGA9.ttf PATHS /usr/share/fonts/pc NO_DEFAULT_PATH)
+  if(NOT TARGET SDL2::SDL2)
+    list(APPEND FAKECMD_DESKTOP_MISSING "SDL2 (install libsdl2-dev)")
+  endif()
+  if(NOT FAKECMD_VGA_FONT)
+    list(APPEND FAKECMD_DESKTOP_MISSING "the VGA font Px_IBM_VGA9.ttf (install fonts-pc)")
+  endif()
+  if(FAKECMD_DESKTOP_MISSING)
+    string(REPLACE ";" " and " FAKECMD_DESKTOP_MISSING "${FAKECMD_DESKTOP_MISSING}")
+    if(FAKECMD_DESKTOP STREQUAL "ON")
+      message(FATAL_ERROR "the desktop edition needs ${FAKECMD_DESKTOP_MISSING}")
+    endif()
+    message(STATUS "The desktop edition (fakecmd-desktop) is not built: it needs "
+                   "${FAKECMD_DESKTOP_MISSING}")
+  else()
+    set(FAKECMD_DESKTOP_BUILT ON)
+    add_subdirectory(${PROJECT_SOURCE_DIR}/tools/vga_font ${PROJECT_BINARY_DIR}/tools/vga_font)
+    add_subdirectory(${PROJECT_SOURCE_DIR}/hosts/desktop ${PROJECT_BINARY_DIR}/hosts/desktop)
+  endif()
+else()
+  set(FAKECMD_DESKTOP_MISSING "FAKECMD_DESKTOP=ON")
+endif()

@@ -1,0 +1,100 @@
+#include "desktop_run.h"
+
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace desktop_test {
+namespace {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The picture's 4:3 box: the widest that fits, centred.
+Box BoxOf(int width, int height) {
+    int w = width, h = width * 3 / 4;
+    if (h > height) {
+        h = height;
+        w = height * 4 / 3;
+    }
+    return {(width - w) / 2, (height - h) / 2, w, h};
+}
+
+}  // namespace
+
+DesktopRun::DesktopRun(const XSession& x, const fs::path& directory, std::vector<std::string> wrapper,
+                       std::vector<std::string> environment)
+    : x_(x), directory_(directory) {
+    wrapper.push_back(FAKECMD_DESKTOP_BIN);
+    std::vector<std::string> env = x.environment();
+    env.insert(env.end(), environment.begin(), environment.end());
+    process_ = std::make_unique<Process>(wrapper, env, directory, directory.parent_path() /
+                                                                      (directory.filename().string() + ".log"));
+}
+
+Box DesktopRun::box() const {
+    return BoxOf(x_.width(), x_.height());
+}
+
+std::optional<TextScreen> DesktopRun::waitFor(const std::function<bool(const TextScreen&)>& test,
+                                              std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    do {
+        const Screenshot shot = x_.screenshot();
+        if (!shot.pixels.empty()) {
+            TextScreen cells = ReadCells(shot, box());
+            if (test(cells)) return cells;
+        }
+        std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < until && process_->running());
+    return std::nullopt;
+}
+
+std::optional<Screenshot> DesktopRun::waitForRows(const std::vector<std::string>& rows, bool rest,
+                                                  std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    do {
+        Screenshot shot = x_.screenshot();
+        if (!shot.pixels.empty()) {
+            const TextScreen cells = ReadCells(shot, box());
+            bool same = true;
+            for (int row = 1; row <= kRows && same; ++row) {
+                if (row <= static_cast<int>(rows.size()))
+                    same = cells.row(row) == rows[static_cast<std::size_t>(row - 1)];
+                else
+                    same = rest || cells.row(row).empty();
+            }
+            if (same) return shot;
+        }
+        std::this_thread::sleep_for(50ms);
+    } while (std::chrono::steady_clock::now() < until && process_->running());
+    return std::nullopt;
+}
+
+void DesktopRun::type(const std::string& text, const std::vector<std::string>& names) {
+    if (!text.empty()) x_.xdotool({"type", "--delay", "20", text});
+    keys(names);
+}
+
+void DesktopRun::keys(const std::vector<std::string>& names) {
+    for (const std::string& name : names) x_.xdotool({"key", name});
+}
+
+std::optional<int> DesktopRun::exitStatus(std::chrono::milliseconds timeout) {
+    return process_->wait(timeout);
+}
+
+TempDirectory::TempDirectory() {
+    std::string pattern = (fs::temp_directory_path() / "fakecmd-desktop-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+    fs::create_directory(path_ / "run");
+}
+
+TempDirectory::~TempDirectory() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+}  // namespace desktop_test
