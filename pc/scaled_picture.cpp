@@ -9,8 +9,9 @@ namespace {
 std::vector<int> SourceOf(int box, int picture) {
     std::vector<int> source(static_cast<std::size_t>(std::max(box, 0)));
     for (int i = 0; i < box; ++i)
-        source[static_cast<std::size_t>(i)] = static_cast<int>(
-            (2 * static_cast<std::int64_t>(i) + 1) * picture / (2 * static_cast<std::int64_t>(box)));
+        source[static_cast<std::size_t>(i)] =
+            static_cast<int>((2 * static_cast<std::int64_t>(i) + 1) * picture /
+                             (2 * static_cast<std::int64_t>(box)));
     return source;
 }
 
@@ -65,7 +66,8 @@ PixelRect ScaledPicture::copy(const PixelBuffer& picture, PixelRect part,
         if (from == previousSource) {
             std::copy(previousLine + left, previousLine + right, line + left);
         } else {
-            for (int x = left; x < right; ++x) line[x] = from[sourceX_[static_cast<std::size_t>(x)]];
+            for (int x = left; x < right; ++x)
+                line[x] = from[sourceX_[static_cast<std::size_t>(x)]];
         }
         previousSource = from;
         previousLine = line;

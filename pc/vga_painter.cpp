@@ -44,14 +44,12 @@ bool VgaPainter::Blinks(const Frame& frame) {
                        [](const Cell& cell) { return cell.attr & kBlinkBit; });
 }
 
-VgaPainter::Look VgaPainter::lookOf(const Frame& frame, int row, int col,
-                                    BlinkPhase phase) const {
+VgaPainter::Look VgaPainter::lookOf(const Frame& frame, int row, int col, BlinkPhase phase) const {
     const Cell& cell = frame.at(row + 1, col + 1);
     Look look{cell.ch, cell.attr, !(cell.attr & kBlinkBit) || phase.textShown, kNoCursor};
     if (frame.cursorVisible && phase.cursorShown && frame.cursorRow == row + 1 &&
         frame.cursorCol == col + 1) {
-        look.cursor =
-            frame.cursorShape == CursorShape::HalfBlock ? kHalfBlock : kUnderline;
+        look.cursor = frame.cursorShape == CursorShape::HalfBlock ? kHalfBlock : kUnderline;
     }
     return look;
 }

@@ -45,12 +45,16 @@ test_packages=(
     konsole
     kitty
     fonts-dejavu-core
+    # The desktop edition and its tests: SDL2, and a desktop of its own to run it on.
+    libsdl2-dev
+    openbox        # the window manager, so that full screen and the close button work as on a desktop
+    x11-xkb-utils  # setxkbmap, for the German layout's AltGr and dead keys
     # The browser edition and its tests.
     chromium
     emscripten
     node-acorn
     npm
-    fonts-pc # the VGA font the page's glyphs are made from (its unit tests read it too)
+    fonts-pc # the VGA font the glyphs of the page and the desktop edition are made from
     # The benchmarks, built and run once each.
     libbenchmark-dev
     # The Windows edition: cross-built with MinGW-w64, its tests (GoogleTest built from its

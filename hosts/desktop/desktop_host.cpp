@@ -120,8 +120,8 @@ void DesktopHost::waitForEvent() {
         wakeMs = (pc::NextBlinkChange(since) - since + 999) / 1000;
     }
     if (std::optional<std::uint64_t> close = speaker_.closeAt()) {
-        const auto left = static_cast<std::int64_t>(*close) -
-                          static_cast<std::int64_t>(SDL_GetTicks64());
+        const auto left =
+            static_cast<std::int64_t>(*close) - static_cast<std::int64_t>(SDL_GetTicks64());
         wakeMs = std::min(wakeMs.value_or(left), std::max<std::int64_t>(left, 0));
     }
     SDL_Event event;

@@ -45,9 +45,9 @@ Display::Display(const pc::VgaFont& font)
     : picture_(static_cast<std::size_t>(kPictureWidth * kPictureHeight), kBlack),
       pictureBuffer_{picture_.data(), kPictureWidth, kPictureHeight, kPictureWidth},
       painter_(font, VgaPixels()) {
-    window_ = SDL_CreateWindow("fakecmd", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kShownWidth, kShownHeight,
-                               SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_INPUT_FOCUS);
+    window_ =
+        SDL_CreateWindow("fakecmd", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kShownWidth,
+                         kShownHeight, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_INPUT_FOCUS);
     if (!window_) throw DisplayError{SDL_GetError()};
     // A PC in text mode has no mouse pointer.
     SDL_ShowCursor(SDL_DISABLE);
@@ -88,9 +88,10 @@ std::optional<Display::Target> Display::target() {
     if (window != windowSurface_ || !scaled_ ||
         scaled_->box() != pc::LargestBox(window->w, window->h)) {
         if (converted_) SDL_FreeSurface(converted_);
-        converted_ = window->format->format == kPixelFormat
-                         ? nullptr
-                         : SDL_CreateRGBSurfaceWithFormat(0, window->w, window->h, 32, kPixelFormat);
+        converted_ =
+            window->format->format == kPixelFormat
+                ? nullptr
+                : SDL_CreateRGBSurfaceWithFormat(0, window->w, window->h, 32, kPixelFormat);
         windowSurface_ = window;
         scaled_.emplace(kPictureWidth, kPictureHeight, pc::LargestBox(window->w, window->h));
         painter_.invalidate();
@@ -98,9 +99,10 @@ std::optional<Display::Target> Display::target() {
     }
     SDL_Surface* surface = converted_ ? converted_ : window;
     if (surface->format->format != kPixelFormat) return std::nullopt;
-    return Target{surface, window,
-                  {static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h,
-                   surface->pitch / 4}};
+    return Target{
+        surface,
+        window,
+        {static_cast<std::uint32_t*>(surface->pixels), surface->w, surface->h, surface->pitch / 4}};
 }
 
 void Display::show(const pc::Frame& frame, pc::BlinkPhase phase) {

@@ -174,7 +174,11 @@ PressResult KeyOfPress(const SDL_Keysym& press, std::string_view typed) {
 
 char32_t TakeCharacter(std::string_view& text) {
     const auto lead = static_cast<unsigned char>(text.front());
-    const int length = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3 : lead >> 3 == 30 ? 4 : 0;
+    const int length = lead < 0x80       ? 1
+                       : lead >> 5 == 6  ? 2
+                       : lead >> 4 == 14 ? 3
+                       : lead >> 3 == 30 ? 4
+                                         : 0;
     if (length == 0 || text.size() < static_cast<std::size_t>(length)) {
         text.remove_prefix(1);
         return U'\uFFFD';
@@ -193,7 +197,8 @@ char32_t TakeCharacter(std::string_view& text) {
 }
 
 std::optional<Key> KeyOfCharacter(char32_t character) {
-    if (character >= ' ' && character < 0x7F) return Key::character(static_cast<std::uint8_t>(character));
+    if (character >= ' ' && character < 0x7F)
+        return Key::character(static_cast<std::uint8_t>(character));
     if (character < 0x80) return std::nullopt;
     if (std::optional<std::uint8_t> code = pc::PcCodeOf(character)) return Key::glyphOf(*code);
     return std::nullopt;

@@ -1,8 +1,11 @@
 #include "desktop_run.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <fstream>
+#include <iostream>
 #include <stdexcept>
 #include <thread>
 
@@ -23,14 +26,19 @@ Box BoxOf(int width, int height) {
 
 }  // namespace
 
-DesktopRun::DesktopRun(const XSession& x, const fs::path& directory, std::vector<std::string> wrapper,
-                       std::vector<std::string> environment)
-    : x_(x), directory_(directory) {
+DesktopRun::DesktopRun(const XSession& x, const fs::path& directory,
+                       std::vector<std::string> wrapper, std::vector<std::string> environment)
+    : x_(x), directory_(directory), log_(directory.string() + ".log") {
     wrapper.push_back(FAKECMD_DESKTOP_BIN);
     std::vector<std::string> env = x.environment();
     env.insert(env.end(), environment.begin(), environment.end());
-    process_ = std::make_unique<Process>(wrapper, env, directory, directory.parent_path() /
-                                                                      (directory.filename().string() + ".log"));
+    process_ = std::make_unique<Process>(wrapper, env, directory, log_);
+}
+
+DesktopRun::~DesktopRun() {
+    if (!::testing::Test::HasFailure()) return;
+    std::ifstream in(log_);
+    std::cout << "The program's output:\n" << in.rdbuf() << "\n";
 }
 
 Box DesktopRun::box() const {

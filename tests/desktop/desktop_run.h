@@ -20,14 +20,17 @@ class DesktopRun {
     // `wrapper` comes before the program on its command line (strace, to slow the disk).
     DesktopRun(const XSession& x, const std::filesystem::path& directory,
                std::vector<std::string> wrapper = {}, std::vector<std::string> environment = {});
+    // Prints what the program wrote, where the test has failed.
+    ~DesktopRun();
 
     Process& process() { return *process_; }
     const std::filesystem::path& directory() const { return directory_; }
 
     // Waits until the screen shows `rows` from row 1 down (each row exactly, rows below blank
     // unless `rest` is true); the screenshot that did, or nothing.
-    std::optional<Screenshot> waitForRows(const std::vector<std::string>& rows, bool rest = false,
-                                          std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    std::optional<Screenshot> waitForRows(
+        const std::vector<std::string>& rows, bool rest = false,
+        std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // Waits until `test` holds for the cells on the screen.
     std::optional<TextScreen> waitFor(const std::function<bool(const TextScreen&)>& test,
                                       std::chrono::milliseconds timeout = std::chrono::seconds(20));
@@ -43,6 +46,7 @@ class DesktopRun {
   private:
     const XSession& x_;
     std::filesystem::path directory_;
+    std::filesystem::path log_;
     std::unique_ptr<Process> process_;
 };
 

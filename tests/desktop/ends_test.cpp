@@ -21,8 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::vector<std::string> kSlowDisk = {"strace", "-f", "-o", "/dev/null", "-e", "trace=fsync",
-                                            "-e", "inject=fsync:delay_exit=30000"};
+const std::vector<std::string> kSlowDisk = {
+    "strace", "-f", "-o", "/dev/null", "-e", "trace=fsync", "-e", "inject=fsync:delay_exit=30000"};
 
 enum class End { CloseButton, ConnectionKilled, ServerGone, Terminate };
 
@@ -86,7 +86,8 @@ TEST_P(EndsTest, AnEndFromOutsideDuringTheFormatLeavesTheScratchFileWhole) {
     if (c.signal == 0)
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
     else
-        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << "wait status " << *status;
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal)
+            << "wait status " << *status;
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(run.directory()))
         files.push_back(entry.path().filename().string());
@@ -101,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, EndsTest,
                                            EndCase{"ConnectionKilled", End::ConnectionKilled, 0},
                                            EndCase{"ServerGone", End::ServerGone, 0},
                                            EndCase{"Sigterm", End::Terminate, SIGTERM}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // The bell sounds the PC's tone where SDL has an audio device (its disk device, into a file),
 // and is silent where it has none, and the program goes on either way.
@@ -126,8 +127,10 @@ TEST(BellTest, BeepsThePcToneOrIsSilentWithoutADevice) {
         run.keys({"Up"});
         std::this_thread::sleep_for(500ms);
         run.type("dir", {"Return"});
-        EXPECT_TRUE(run.waitFor([](const TextScreen& s) { return s.row(3) == " Volume in Drive C is MEMOREX AT"; }))
-            << c.name << ": it did not go on after the bell";
+        EXPECT_TRUE(run.waitFor([](const TextScreen& s) {
+            return s.row(3) == " Volume in Drive C is MEMOREX AT";
+        })) << c.name
+            << ": it did not go on after the bell";
     }
     // A fifth of a second of a square wave of 1193182 / 1331 Hz, 16-bit samples at 48 kHz.
     std::ifstream in(sound, std::ios::binary);
@@ -136,7 +139,8 @@ TEST(BellTest, BeepsThePcToneOrIsSilentWithoutADevice) {
     while (in.read(reinterpret_cast<char*>(&sample), sizeof sample)) samples.push_back(sample);
     const auto first = std::find_if(samples.begin(), samples.end(), [](auto s) { return s != 0; });
     ASSERT_NE(first, samples.end()) << "no tone in " << samples.size() << " samples";
-    const auto last = std::find_if(samples.rbegin(), samples.rend(), [](auto s) { return s != 0; }).base();
+    const auto last =
+        std::find_if(samples.rbegin(), samples.rend(), [](auto s) { return s != 0; }).base();
     int flips = 0;
     for (auto s = first + 1; s != last; ++s) flips += (*s > 0) != (*(s - 1) > 0);
     const double seconds = static_cast<double>(last - first) / 48000;

@@ -36,7 +36,9 @@ const KeysCase kKeysCases[] = {
      {"Num_Lock", "KP_Home", "KP_Up", "KP_Prior", "KP_Begin", "KP_Delete", "KP_Insert", "Num_Lock",
       "KP_Home", "x"},
      "C:\\>x895.0"},
-    {"AltGr and dead keys", "de", {"ISO_Level3_Shift+q", "dead_circumflex", "e", "adiaeresis"},
+    {"AltGr and dead keys",
+     "de",
+     {"ISO_Level3_Shift+q", "dead_circumflex", "e", "adiaeresis"},
      "C:\\>@\x88\x84"},
 };
 
@@ -55,16 +57,16 @@ TEST_P(KeysTest, TypedThroughTheXServerTheyAreThePcKeys) {
     DesktopRun run(x, temp_.path() / "run", {}, {"LANG=C.UTF-8"});
     ASSERT_TRUE(run.waitForRows({"C:\\>"}));
     run.keys(c.keys);
-    EXPECT_TRUE(run.waitForRows({c.line}, false, 5s)) << ReadCells(x.screenshot(), run.box()).row(1);
+    EXPECT_TRUE(run.waitForRows({c.line}, false, 5s))
+        << ReadCells(x.screenshot(), run.box()).row(1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, KeysTest, ::testing::ValuesIn(kKeysCases),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Keys, KeysTest, ::testing::ValuesIn(kKeysCases), [](const auto& c) {
+    std::string name = c.param.name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
+});
 
 TEST(BreakKeyTest, CtrlPauseIsCtrlBreak) {
     if (std::optional<std::string> missing = MissingDesktopTools()) CANNOT_RUN(*missing);

@@ -100,9 +100,9 @@ TEST_P(ScreensTest, StartDirAndFormatArePixelForPixelTheVgaScreen) {
 INSTANTIATE_TEST_SUITE_P(Monitors, ScreensTest,
                          ::testing::Values(Monitor{1280, 1024}, Monitor{1920, 1080},
                                            Monitor{1024, 768}),
-                         [](const auto& info) {
-                             return std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
+                         [](const auto& c) {
+                             return std::to_string(c.param.width) + "x" +
+                                    std::to_string(c.param.height);
                          });
 
 // The cursor's cell, sampled straight from the X server: when it shows, on which screen rows.
@@ -144,7 +144,8 @@ std::vector<double> PhaseLengthsMs(const std::vector<CursorSample>& samples) {
     for (std::size_t i = 1; i < samples.size(); ++i) {
         if (samples[i].litRows.empty() == samples[i - 1].litRows.empty()) continue;
         if (changed)
-            lengths.push_back(std::chrono::duration<double, std::milli>(samples[i].when - *changed).count());
+            lengths.push_back(
+                std::chrono::duration<double, std::milli>(samples[i].when - *changed).count());
         changed = samples[i].when;
     }
     return lengths;
@@ -172,7 +173,8 @@ TEST_F(DesktopTest, TheCursorBlinksOnItsScanLinesEvery114Milliseconds) {
         std::vector<double> lengths = PhaseLengthsMs(samples);
         ASSERT_GE(lengths.size(), 10u) << mode.name << ": it hardly blinked";
         std::sort(lengths.begin(), lengths.end());
-        EXPECT_NEAR(lengths[lengths.size() / 2], 8000.0 / 70, 10) << mode.name << ": the median phase";
+        EXPECT_NEAR(lengths[lengths.size() / 2], 8000.0 / 70, 10)
+            << mode.name << ": the median phase";
     }
 }
 

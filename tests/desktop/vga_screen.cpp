@@ -88,8 +88,10 @@ TextScreen ReadCells(const Screenshot& shot, Box box) {
             std::map<std::uint32_t, int> counts;
             for (int y = 0; y < kCellHeight; ++y) {
                 for (int x = 0; x < kCellWidth; ++x) {
-                    const int sx = box.x + ScreenAt((col - 1) * kCellWidth + x, box.width, kPictureWidth);
-                    const int sy = box.y + ScreenAt((row - 1) * kCellHeight + y, box.height, kPictureHeight);
+                    const int sx =
+                        box.x + ScreenAt((col - 1) * kCellWidth + x, box.width, kPictureWidth);
+                    const int sy =
+                        box.y + ScreenAt((row - 1) * kCellHeight + y, box.height, kPictureHeight);
                     pixels.push_back(shot.at(sx, sy));
                     ++counts[pixels.back()];
                 }
@@ -104,7 +106,16 @@ TextScreen ReadCells(const Screenshot& shot, Box box) {
                 if (pixel != paper) ink = pixel;
             }
             const auto& shapes = GlyphsByShape();
-            const auto found = shapes.find(shape);
+            auto found = shapes.find(shape);
+            // The cursor's cell: the glyph under the cursor's lit scan lines, if one fits.
+            for (int first : {14, 8}) {
+                if (found != shapes.end()) break;
+                std::vector<bool> under = shape;
+                for (int y = first; y < kCellHeight; ++y)
+                    for (int x = 0; x < kCellWidth; ++x)
+                        under[static_cast<std::size_t>(y * kCellWidth + x)] = false;
+                found = shapes.find(under);
+            }
             TextCell& cell = screen.at(row, col);
             cell.ch = found == shapes.end() || counts.size() > 2 ? '?' : found->second;
             const int fg = counts.size() == 1 ? 7 : ColourNumber(ink);
@@ -116,7 +127,8 @@ TextScreen ReadCells(const Screenshot& shot, Box box) {
 }
 
 Screenshot Render(const TextScreen& screen, Cursor cursor, int width, int height, Box box) {
-    Screenshot shot{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width * height), 0)};
+    Screenshot shot{width, height,
+                    std::vector<std::uint32_t>(static_cast<std::size_t>(width * height), 0)};
     for (int y = box.y; y < box.y + box.height; ++y) {
         const int py = PictureAt(y - box.y, box.height, kPictureHeight);
         for (int x = box.x; x < box.x + box.width; ++x)

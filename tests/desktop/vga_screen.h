@@ -28,7 +28,9 @@ struct TextCell {
 
 struct TextScreen {
     std::vector<TextCell> cells = std::vector<TextCell>(kRows * kCols);
-    TextCell& at(int row, int col) { return cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)]; }
+    TextCell& at(int row, int col) {
+        return cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)];
+    }
     const TextCell& at(int row, int col) const {
         return cells[static_cast<std::size_t>((row - 1) * kCols + col - 1)];
     }
@@ -38,7 +40,7 @@ struct TextScreen {
     static TextScreen Of(const std::vector<std::string>& rows);
 };
 
-// The cells that `shot` shows in `box`. A cell under the cursor reads as '?'.
+// The cells that `shot` shows in `box`; a cell under the cursor as the glyph below it.
 TextScreen ReadCells(const Screenshot& shot, Box box);
 
 struct Cursor {

@@ -140,9 +140,8 @@ XSession::XSession(int width, int height, const fs::path& logs)
     connection_ = std::make_unique<Connection>();
     connection_->display = XOpenDisplay(display_.c_str());
     if (!connection_->display) throw std::runtime_error("cannot connect to " + display_);
-    windowManager_ = std::make_unique<Process>(
-        std::vector<std::string>{"openbox", "--sm-disable"}, environment(), logs,
-        logs / "openbox.log");
+    windowManager_ = std::make_unique<Process>(std::vector<std::string>{"openbox", "--sm-disable"},
+                                               environment(), logs, logs / "openbox.log");
     // openbox has taken the screen once it names itself on the root window.
     Display* x = connection_->display;
     const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
@@ -181,8 +180,7 @@ bool XSession::xdotool(const std::vector<std::string>& args) const {
 Screenshot XSession::screenshot() const {
     const fs::path file = logs_ / "screenshot.rgb";
     fs::remove(file);
-    if (run({"import", "-window", "root", "-depth", "8", "rgb:" + file.string()}) != 0)
-        return {};
+    if (run({"import", "-window", "root", "-depth", "8", "rgb:" + file.string()}) != 0) return {};
     std::ifstream in(file, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.size() != static_cast<std::size_t>(width_) * height_ * 3) return {};
@@ -214,8 +212,11 @@ std::optional<std::string> MissingDesktopTools() {
         const char* program;
         const char* package;
     };
-    const Tool tools[] = {{"Xvfb", "xvfb"}, {"openbox", "openbox"}, {"xdotool", "xdotool"},
-                          {"import", "imagemagick"}, {"setxkbmap", "x11-xkb-utils"}};
+    const Tool tools[] = {{"Xvfb", "xvfb"},
+                          {"openbox", "openbox"},
+                          {"xdotool", "xdotool"},
+                          {"import", "imagemagick"},
+                          {"setxkbmap", "x11-xkb-utils"}};
     for (const Tool& tool : tools)
         if (!OnPath(tool.program))
             return std::string(tool.program) + " is missing: install " + tool.package;

@@ -54,6 +54,7 @@ class XSession {
     ~XSession();
 
     const std::string& display() const { return display_; }
+    pid_t serverPid() const { return server_->pid(); }
     int width() const { return width_; }
     int height() const { return height_; }
     // DISPLAY and the rest of the test's environment for a program on this desktop.

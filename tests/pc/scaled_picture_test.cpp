@@ -58,13 +58,17 @@ TEST(ScaledPictureTest, EveryPicturePixelIsShownAsEvenlyAsTheSizesAllow) {
     for (int size : {540, 720, 768, 960, 1080}) {
         const std::vector<int> rows = Shares(size, kHeight, false);
         EXPECT_LE(*std::max_element(rows.begin(), rows.end()) -
-                      *std::min_element(rows.begin(), rows.end()), 1) << size;
+                      *std::min_element(rows.begin(), rows.end()),
+                  1)
+            << size;
         EXPECT_GE(*std::min_element(rows.begin(), rows.end()), 1) << size;
     }
     for (int size : {720, 1024, 1280, 1440}) {
         const std::vector<int> columns = Shares(size, kWidth, true);
         EXPECT_LE(*std::max_element(columns.begin(), columns.end()) -
-                      *std::min_element(columns.begin(), columns.end()), 1) << size;
+                      *std::min_element(columns.begin(), columns.end()),
+                  1)
+            << size;
         EXPECT_GE(*std::min_element(columns.begin(), columns.end()), 1) << size;
     }
     EXPECT_EQ(Shares(1440, kWidth, true), std::vector<int>(kWidth, 2)) << "twice, exactly";
@@ -83,8 +87,8 @@ TEST(ScaledPictureTest, APartIsCopiedAsTheWholeCopyHasIt) {
         EXPECT_EQ(rect, scaled.screenRectOf(PartOf(span)));
         for (int y = 0; y < 1024; ++y) {
             for (int x = 0; x < 1280; ++x) {
-                const bool inside =
-                    x >= rect.x && x < rect.x + rect.width && y >= rect.y && y < rect.y + rect.height;
+                const bool inside = x >= rect.x && x < rect.x + rect.width && y >= rect.y &&
+                                    y < rect.y + rect.height;
                 const std::uint32_t expected = inside ? whole.buffer.at(x, y) : 0xFFFFFFFF;
                 ASSERT_EQ(part.buffer.at(x, y), expected) << x << "," << y << " row " << span.row;
             }

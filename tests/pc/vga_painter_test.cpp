@@ -134,8 +134,8 @@ TEST_F(VgaPainterTest, TheCursorCoversItsScanLinesInTheTextColour) {
         frame_.cursorShape = c.shape;
         paint({c.cursorShown, true});
         EXPECT_EQ(cell(10, 5), Letter('E', '2', c.first, c.last))
-            << "visible " << c.visible << ", half block "
-            << (c.shape == CursorShape::HalfBlock) << ", in its shown half " << c.cursorShown;
+            << "visible " << c.visible << ", half block " << (c.shape == CursorShape::HalfBlock)
+            << ", in its shown half " << c.cursorShown;
     }
 }
 
@@ -168,9 +168,9 @@ TEST(BlinkTest, TheCursorBlinksEveryEighthFrameAndTheTextEverySixteenth) {
     };
     // A frame of the 70 Hz display lasts 14285.7 us; 8 frames 114285.7 us.
     const Case cases[] = {
-        {0, {true, true}},           {114285, {true, true}},     {114286, {false, true}},
-        {228571, {false, true}},     {228572, {true, false}},    {342857, {true, false}},
-        {342858, {false, false}},    {457143, {true, true}},     {29'257'143, {true, true}},
+        {0, {true, true}},        {114285, {true, true}},  {114286, {false, true}},
+        {228571, {false, true}},  {228572, {true, false}}, {342857, {true, false}},
+        {342858, {false, false}}, {457143, {true, true}},  {29'257'143, {true, true}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(BlinkPhaseAt(c.microseconds), c.phase) << c.microseconds << " us";

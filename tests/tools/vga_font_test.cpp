@@ -1,4 +1,4 @@
-// The page's font, made from the TrueType VGA font of Debian's fonts-pc: the ROM's pixels with
+// The VGA glyphs, made from the TrueType VGA font of Debian's fonts-pc: the ROM's pixels with
 // the VGA's ninth column, and the outline reader on shapes made here and on broken files.
 #include "tools/vga_font/vga_font.h"
 
@@ -13,7 +13,7 @@
 
 #include "../cannot_run.h"
 
-namespace hosts::web {
+namespace tools {
 namespace {
 
 constexpr char kFontPath[] = "/usr/share/fonts/pc/Px_IBM_VGA9.ttf";
@@ -24,11 +24,11 @@ std::vector<std::uint8_t> FontFile() {
 }
 
 // A glyph as a picture, one string per scan line, '#' for a lit pixel.
-std::vector<std::string> Picture(const font::GlyphRows& rows) {
+std::vector<std::string> Picture(const vga_font::GlyphRows& rows) {
     std::vector<std::string> lines;
     for (std::uint16_t row : rows) {
         std::string line;
-        for (int x = 0; x < font::kGlyphWidth; ++x) line += (row >> x & 1) ? '#' : '.';
+        for (int x = 0; x < vga_font::kGlyphWidth; ++x) line += (row >> x & 1) ? '#' : '.';
         lines.push_back(line);
     }
     return lines;
@@ -71,37 +71,37 @@ const std::vector<GlyphCase> kGlyphs = {
 };
 
 TEST_F(VgaFontTest, GlyphsAreTheRomsWithTheNinthColumnOfLineDrawing) {
-    const font::VgaFont glyphs = font::BuildVgaFont(font::TrueTypeFont(bytes_));
+    const vga_font::VgaFont glyphs = vga_font::BuildVgaFont(vga_font::TrueTypeFont(bytes_));
     for (const GlyphCase& glyph : kGlyphs)
         EXPECT_EQ(Picture(glyphs[glyph.code]), glyph.picture) << "code " << glyph.code;
-    for (int blank : {0x00, 0x20, 0xFF}) EXPECT_EQ(glyphs[blank], font::GlyphRows{}) << blank;
+    for (int blank : {0x00, 0x20, 0xFF}) EXPECT_EQ(glyphs[blank], vga_font::GlyphRows{}) << blank;
 }
 
 TEST_F(VgaFontTest, BrokenFileIsRefusedNotRead) {
     const std::vector<std::size_t> lengths = {0, 11, 200, bytes_.size() / 2};
     for (std::size_t length : lengths) {
         std::vector<std::uint8_t> cut(bytes_.begin(), bytes_.begin() + length);
-        EXPECT_THROW(font::BuildVgaFont(font::TrueTypeFont(cut)), font::FontError) << length;
+        EXPECT_THROW(vga_font::BuildVgaFont(vga_font::TrueTypeFont(cut)), vga_font::FontError) << length;
     }
 }
 
 TEST(RasteriseTest, FillsThePixelsInsideAndLeavesHolesOpen) {
     // A square of 3 x 3 pixels from column 1, row 1, with the middle pixel cut out by a contour
     // wound the other way; pixels of 100 units, the cell's top at 1600.
-    const font::Outline ring = {
+    const vga_font::Outline ring = {
         {{100, 1500}, {400, 1500}, {400, 1200}, {100, 1200}},
         {{200, 1400}, {200, 1300}, {300, 1300}, {300, 1400}},
     };
-    const font::GlyphRows rows = font::Rasterise(ring, {100, 1600});
+    const vga_font::GlyphRows rows = vga_font::Rasterise(ring, {100, 1600});
     EXPECT_EQ(Picture(rows)[0], ".........");
     EXPECT_EQ(Picture(rows)[1], ".###.....");
     EXPECT_EQ(Picture(rows)[2], ".#.#.....");
     EXPECT_EQ(Picture(rows)[3], ".###.....");
     EXPECT_EQ(Picture(rows)[4], ".........");
 
-    const font::Outline curved = {{{100, 1500}, {400, 1500, false}, {400, 1200}}};
-    EXPECT_THROW(font::Rasterise(curved, {100, 1600}), font::FontError);
+    const vga_font::Outline curved = {{{100, 1500}, {400, 1500, false}, {400, 1200}}};
+    EXPECT_THROW(vga_font::Rasterise(curved, {100, 1600}), vga_font::FontError);
 }
 
 }  // namespace
-}  // namespace hosts::web
+}  // namespace tools

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace hosts::web::font {
+namespace tools::vga_font {
 namespace {
 
 // The composite glyph flags that matter here (the OpenType glyf table).
@@ -217,4 +217,4 @@ void TrueTypeFont::appendComposite(std::uint32_t at, int dx, int dy, int depth,
     }
 }
 
-}  // namespace hosts::web::font
+}  // namespace tools::vga_font

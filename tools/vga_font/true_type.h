@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace hosts::web::font {
+namespace tools::vga_font {
 
 struct FontError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -66,4 +66,4 @@ class TrueTypeFont {
     std::uint32_t unicodeMap_ = 0;  // offset of the format 4 subtable
 };
 
-}  // namespace hosts::web::font
+}  // namespace tools::vga_font

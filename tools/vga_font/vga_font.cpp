@@ -4,7 +4,7 @@
 
 #include "pc/glyphs.h"
 
-namespace hosts::web::font {
+namespace tools::vga_font {
 namespace {
 
 constexpr int kRomColumns = 8;
@@ -78,4 +78,4 @@ VgaFont BuildVgaFont(const TrueTypeFont& font) {
     return glyphs;
 }
 
-}  // namespace hosts::web::font
+}  // namespace tools::vga_font

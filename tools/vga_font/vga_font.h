@@ -7,7 +7,7 @@
 
 #include "tools/vga_font/true_type.h"
 
-namespace hosts::web::font {
+namespace tools::vga_font {
 
 inline constexpr int kGlyphWidth = 9;
 inline constexpr int kGlyphHeight = 16;
@@ -29,4 +29,4 @@ GlyphRows Rasterise(const Outline& outline, PixelGrid grid);
 // the line-drawing codes 0xC0 to 0xDF, whose eighth column repeats into it so that lines join.
 VgaFont BuildVgaFont(const TrueTypeFont& font);
 
-}  // namespace hosts::web::font
+}  // namespace tools::vga_font

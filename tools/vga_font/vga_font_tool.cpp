@@ -17,7 +17,7 @@
 
 namespace {
 
-namespace font = hosts::web::font;
+namespace font = tools::vga_font;
 
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -67,7 +67,9 @@ std::string CppSource(const font::VgaFont& glyphs) {
         }
         source += "}},\n";
     }
-    return source + "}};\n}  // namespace\n\nconst VgaFont& VgaGlyphs() {\n    return kGlyphs;\n}\n\n}  // namespace pc\n";
+    return source +
+           "}};\n}  // namespace\n\nconst VgaFont& VgaGlyphs() {\n    return kGlyphs;\n}\n\n}  // "
+           "namespace pc\n";
 }
 
 bool EndsWith(std::string_view text, std::string_view end) {
