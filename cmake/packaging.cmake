@@ -80,6 +80,13 @@ else()
 endif()
 install(FILES ${CMAKE_BINARY_DIR}/package/copyright DESTINATION ${FAKECMD_DOC_DIR})
 
+# The desktop edition: its program, man page, desktop entry, icon and the copyright with the
+# font's licence, as a package of its own (fakecmd-desktop), so that the terminal program
+# still installs without X or SDL.
+if(FAKECMD_DESKTOP_BUILT)
+  include(${CMAKE_SOURCE_DIR}/cmake/desktop_packaging.cmake)
+endif()
+
 # Uninstalling what `cmake --install` put in (cmake --build BUILD --target uninstall): the list
 # of that install, kept apart from install_manifest.txt, which cpack overwrites with the paths
 # of its own staging directory. cpack's own installs leave the list alone.

@@ -14,10 +14,10 @@ foreach(file IN LISTS installed)
       message(FATAL_ERROR "could not remove ${file}")
     endif()
   endif()
-  # The documentation directory is fakecmd's own; the others (bin, man6) are shared.
+  # The documentation directories are the packages' own; the others (bin, man6) are shared.
   get_filename_component(directory "${file}" DIRECTORY)
   get_filename_component(name "${directory}" NAME)
-  if(name STREQUAL "fakecmd" AND IS_DIRECTORY "${directory}")
+  if((name STREQUAL "fakecmd" OR name STREQUAL "fakecmd-desktop") AND IS_DIRECTORY "${directory}")
     file(GLOB left "${directory}/*")
     if(NOT left)
       file(REMOVE_RECURSE "${directory}")

@@ -76,6 +76,25 @@ echo "$(basename "$deb"): $(dpkg-deb -f "$deb" Section) / $(dpkg-deb -f "$deb" D
 [ "$(dpkg-deb -f "$deb" Section)" = misc ] || fail "section"
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no dependency on libc6"
 
+# The terminal program installs without X: nothing of the desktop edition reaches its package.
+if dpkg-deb -f "$deb" Depends | grep -qi sdl; then fail "the fakecmd package depends on SDL"; fi
+dpkg-deb -c "$deb" >"$work/contents.txt" || fail "dpkg-deb -c"
+if grep -q desktop "$work/contents.txt"; then fail "the fakecmd package holds the desktop edition"; fi
+# The desktop edition's package, where the build has it: its files.
+packages=("$deb")
+desktop_debs=("$work"/fakecmd-desktop_*.deb)
+if [ -f "${desktop_debs[0]}" ]; then
+    desktop_deb=${desktop_debs[0]}
+    packages+=("$desktop_deb")
+    echo "$(basename "$desktop_deb"): $(dpkg-deb -f "$desktop_deb" Depends)"
+    dpkg-deb -c "$desktop_deb" >"$work/desktop-contents.txt" || fail "dpkg-deb -c"
+    for f in usr/bin/fakecmd-desktop usr/share/applications/fakecmd-desktop.desktop \
+        usr/share/icons/hicolor/scalable/apps/fakecmd-desktop.svg \
+        usr/share/man/man6/fakecmd-desktop.6.gz usr/share/doc/fakecmd-desktop/copyright; do
+        grep -q " \./$f\$" "$work/desktop-contents.txt" || fail "fakecmd-desktop lacks /$f"
+    done
+fi
+
 if [ "$lint" = none ]; then
     echo "== lintian: not run on the package of a sanitizer build, which is not one to ship"
 else
@@ -84,13 +103,15 @@ else
     # about fails.
     unfortified=()
     [ "$lint" = all ] || unfortified=(--suppress-tags hardening-no-fortify-functions)
-    lintian --allow-root --display-info --display-experimental --pedantic "${unfortified[@]}" \
-        "$deb" >"$work/lintian.log" 2>&1
-    lintian_status=$?
-    if [ -s "$work/lintian.log" ] || [ "$lintian_status" -ne 0 ]; then
-        cat "$work/lintian.log"
-        fail "lintian reported on the package (status $lintian_status)"
-    fi
+    for package in "${packages[@]}"; do
+        lintian --allow-root --display-info --display-experimental --pedantic "${unfortified[@]}" \
+            "$package" >"$work/lintian.log" 2>&1
+        lintian_status=$?
+        if [ -s "$work/lintian.log" ] || [ "$lintian_status" -ne 0 ]; then
+            cat "$work/lintian.log"
+            fail "lintian reported on $(basename "$package") (status $lintian_status)"
+        fi
+    done
 fi
 
 echo "== dpkg -i"

@@ -2,10 +2,12 @@
 //
 //   vga_font_tool FONT.ttf OUT.js
 //   vga_font_tool FONT.ttf OUT.cpp
+//   vga_font_tool FONT.ttf OUT.svg
 //
 // The script sets `fakecmdVgaFont` to the 256 glyphs in base64: per glyph 16 rows, top first,
 // each a little-endian 16-bit word whose bit x is column x from the left. The C++ source defines
-// pc::VgaGlyphs() (pc/vga_glyphs.h) with the same rows.
+// pc::VgaGlyphs() (pc/vga_glyphs.h) with the same rows. The SVG is the desktop edition's icon:
+// the prompt C:\> and the underline cursor in the VGA's glyphs, light grey on a blue screen.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -72,6 +74,46 @@ std::string CppSource(const font::VgaFont& glyphs) {
            "namespace pc\n";
 }
 
+// The icon, 48 x 48 pixels: a 4:3 blue screen, and on it the prompt in the glyphs' own pixels,
+// each run of lit pixels of a scan line one rectangle.
+std::string Icon(const font::VgaFont& glyphs) {
+    constexpr int kSize = 48, kScreenTop = 6, kScreenHeight = 36, kTextLeft = 1, kTextTop = 12;
+    constexpr std::string_view kPrompt = "C:\\>";
+    std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"48\" height=\"48\" "
+        "viewBox=\"0 0 48 48\" shape-rendering=\"crispEdges\">\n<!-- " +
+        std::string(kAttribution) + " -->\n";
+    svg += "<rect width=\"" + std::to_string(kSize) + "\" height=\"" + std::to_string(kSize) +
+           "\" fill=\"#000000\"/>\n<rect y=\"" + std::to_string(kScreenTop) + "\" width=\"" +
+           std::to_string(kSize) + "\" height=\"" + std::to_string(kScreenHeight) +
+           "\" fill=\"#0000AA\"/>\n<g fill=\"#AAAAAA\">\n";
+    auto run = [&](int x, int y, int width) {
+        svg += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) + "\" width=\"" +
+               std::to_string(width) + "\" height=\"1\"/>\n";
+    };
+    for (std::size_t i = 0; i < kPrompt.size(); ++i) {
+        const font::GlyphRows& rows = glyphs[static_cast<unsigned char>(kPrompt[i])];
+        const int left = kTextLeft + static_cast<int>(i) * font::kGlyphWidth;
+        for (int y = 0; y < font::kGlyphHeight; ++y) {
+            for (int x = 0; x < font::kGlyphWidth;) {
+                if (!(rows[static_cast<std::size_t>(y)] >> x & 1)) {
+                    ++x;
+                    continue;
+                }
+                int end = x;
+                while (end < font::kGlyphWidth && (rows[static_cast<std::size_t>(y)] >> end & 1))
+                    ++end;
+                run(left + x, kTextTop + y, end - x);
+                x = end;
+            }
+        }
+    }
+    // The underline cursor in the cell after the prompt: its scan lines 14 and 15.
+    const int cursor = kTextLeft + static_cast<int>(kPrompt.size()) * font::kGlyphWidth;
+    for (int y = 14; y <= 15; ++y) run(cursor, kTextTop + y, font::kGlyphWidth);
+    return svg + "</g>\n</svg>\n";
+}
+
 bool EndsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
@@ -86,14 +128,16 @@ std::vector<std::uint8_t> ReadFile(const char* path) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s FONT.ttf OUT.js|OUT.cpp\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FONT.ttf OUT.js|OUT.cpp|OUT.svg\n", argv[0]);
         return 2;
     }
     try {
         const font::TrueTypeFont ttf(ReadFile(argv[1]));
         const font::VgaFont glyphs = font::BuildVgaFont(ttf);
         std::ofstream out(argv[2], std::ios::binary);
-        out << (EndsWith(argv[2], ".cpp") ? CppSource(glyphs) : Script(glyphs));
+        out << (EndsWith(argv[2], ".cpp")   ? CppSource(glyphs)
+                : EndsWith(argv[2], ".svg") ? Icon(glyphs)
+                                            : Script(glyphs));
         if (!out.flush()) throw font::FontError(std::string("cannot write ") + argv[2]);
     } catch (const font::FontError& error) {
         std::fprintf(stderr, "%s: %s\n", argv[1], error.what());
