@@ -33,11 +33,6 @@ bool NameIsOneOf(std::string_view name, std::span<const std::string_view> famili
 constexpr std::string_view kTakeCursorColour[] = {
     "xterm", "rxvt-unicode", "st", "stterm", "vte", "gnome", "konsole", "xterm-kitty", "kitty"};
 
-// Terminals known to take OSC 4 and 104 whose entries may not say so (ccc, initc, oc).
-constexpr std::string_view kTakeOsc4[] = {
-    "xterm",       "rxvt-unicode", "st",     "stterm", "vte",  "gnome",    "konsole",
-    "xterm-kitty", "kitty",        "mlterm", "tmux",   "foot", "alacritty"};
-
 // Each terminal's own cursor style, unless set up otherwise, where its DECSCUSR 0 is not that: a
 // steady block, where DECSCUSR 0 blinks. The first family the name is of counts (kitty's name
 // is an xterm's with a suffix).
@@ -164,28 +159,33 @@ std::string LinuxPaletteVga() {
     return bytes;
 }
 
-// The palette, set where the terminal lets it be and the colours are sent by palette entry (24-bit
-// colour gives the VGA values anyway): by the entry's initc where it says the colours can be
-// changed, by OSC 4 where the terminal is known to take it, by its own sequence on the Linux
-// console; in tmux, which keeps a palette for each pane. Not in GNU screen, which passes none
-// of them on.
+// The palette, set where the colours are sent by palette entry (24-bit colour gives the VGA
+// values anyway) and the terminal lets it be: on the Linux console by its own sequence; by the
+// entry's initc where it says the colours can be changed; in tmux, which keeps a palette for
+// each pane, by OSC 4. Where initc is OSC 4 itself, or there is no entry's word at all, only a
+// terminal that answers OSC 4's question gets it (see WithAnswers). Not in GNU screen, which
+// passes none of them on.
 void ChoosePalette(const Environment& env, const std::optional<TerminfoEntry>& entry,
                    Capabilities& caps) {
-    if (caps.colours == ColourTier::Direct24 || InGnuScreen(env)) return;
+    if (caps.colours == ColourTier::Direct24 || InGnuScreen(env) || !caps.addressesCursor) return;
     if (IsLinuxConsole(env)) {
         caps.palette = PaletteSetting::LinuxConsole;
         caps.paletteSet = LinuxPaletteVga();
         caps.paletteReset = std::string(seq::kLinuxPaletteReset);
-    } else if (entry && entry->paletteChangeable && !entry->paletteVga.empty()) {
-        caps.palette = PaletteSetting::Indexed;
-        caps.paletteSet = entry->paletteVga;
-        caps.paletteReset =
-            entry->paletteReset.empty() ? std::string(seq::kPaletteReset) : entry->paletteReset;
-    } else if (InTmux(env) || (entry && NameIsOneOf(*env.term, kTakeOsc4))) {
-        caps.palette = PaletteSetting::Indexed;
-        caps.paletteSet = Osc4Vga();
-        caps.paletteReset = std::string(seq::kPaletteReset);
+        return;
     }
+    caps.palette = PaletteSetting::Indexed;
+    caps.paletteSet = Osc4Vga();
+    caps.paletteReset = std::string(seq::kPaletteReset);
+    const bool changeable = entry && entry->paletteChangeable && !entry->paletteVga.empty();
+    if (changeable) {
+        caps.paletteSet = entry->paletteVga;
+        if (!entry->paletteReset.empty()) caps.paletteReset = entry->paletteReset;
+    }
+    const bool initcIsOsc4 = changeable && entry->paletteVga.starts_with(seq::kPaletteEntrySet);
+    caps.paletteIfAnswered = !InTmux(env) && (!changeable || initcIsOsc4);
+    // Without an entry's word, nothing but an answer sets it.
+    caps.paletteWithoutAnswer = InTmux(env) || changeable;
 }
 
 }  // namespace
@@ -214,6 +214,20 @@ Capabilities CapabilitiesFor(const Environment& env, const std::optional<Terminf
             caps.keypadLocal = entry->keypadLocal;
         }
         caps.keys = entry->keys;
+    }
+    return caps;
+}
+
+Capabilities WithAnswers(Capabilities caps, const FoundAtStart& found, bool asked) {
+    caps.found = found;
+    const bool keepsDirect = found.directColour && !caps.linuxConsole;
+    const bool unanswered =
+        asked ? caps.paletteIfAnswered && !found.paletteAnswered() : !caps.paletteWithoutAnswer;
+    if (keepsDirect) caps.colours = ColourTier::Direct24;
+    if (caps.palette == PaletteSetting::Indexed && (keepsDirect || unanswered)) {
+        caps.palette = PaletteSetting::None;
+        caps.paletteSet.clear();
+        caps.paletteReset.clear();
     }
     return caps;
 }

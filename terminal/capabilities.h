@@ -21,13 +21,25 @@ enum class PaletteSetting : std::uint8_t { None, Indexed, LinuxConsole };
 // The palette entries the run sets, 0-15.
 inline constexpr int kPaletteEntries = 16;
 
-// What the terminal said at start of its cursor and palette, where it answers the queries.
-// Colours as the terminal named them, such as rgb:0000/0000/0000.
+// What the terminal said at start of its cursor, palette and colours, where it answers the
+// queries (its answers may come late, during the run). Colours as the terminal named them, such
+// as rgb:0000/0000/0000.
 struct FoundAtStart {
     std::optional<int> style;  // DECSCUSR 0-6
     std::optional<std::string> colour;
+    // The terminal's own cursor colour, asked after OSC 112: where it is the colour found, the
+    // cursor had no colour of the user's, and OSC 112 puts it back (alacritty names black for
+    // its cursor drawn in the cell's colours).
+    std::optional<std::string> defaultColour;
     std::array<std::optional<std::string>, kPaletteEntries> palette{};
+    bool directColour = false;  // a 24-bit colour set was kept as set: the terminal shows it
     bool operator==(const FoundAtStart&) const = default;
+
+    bool paletteAnswered() const {
+        for (const auto& entry : palette)
+            if (entry) return true;
+        return false;
+    }
 };
 
 struct Capabilities {
@@ -53,6 +65,12 @@ struct Capabilities {
     PaletteSetting palette = PaletteSetting::None;
     std::string paletteSet;    // the 16 entries to the VGA values; empty where not set
     std::string paletteReset;  // every entry back to the terminal's own
+    // The palette is set only where the terminal answers the question for its entries (OSC 4,
+    // the form of the entry's initc too): many terminals name themselves xterm and ignore it.
+    bool paletteIfAnswered = false;
+    // Where nothing can be asked: the palette is set on the word of the entry (initc) or of
+    // the environment (tmux) alone.
+    bool paletteWithoutAnswer = false;
     // In tmux or GNU screen, which hold a lone ESC and send it with the key after it: ESC and a
     // printable character together are the Esc key and that character, not Alt.
     bool escHeldByMultiplexer = false;
@@ -91,6 +109,11 @@ struct TerminfoEntry {
 // $TERM is unset or has no entry).
 Capabilities CapabilitiesFor(const Environment& environment,
                              const std::optional<TerminfoEntry>& entry);
+
+// The capabilities once the terminal's answers to the start-up questions are in (`asked`: they
+// were asked): 24-bit colour where it kept one, and then no palette; the palette where it is set
+// only on an answer and none came. Without questions, an entry's initc stands on its own.
+Capabilities WithAnswers(Capabilities caps, const FoundAtStart& found, bool asked);
 
 // The renderer's options for a terminal with `caps`.
 render::RendererOptions RendererOptionsFor(const Capabilities& caps);

@@ -22,10 +22,19 @@ std::string PassedThrough(std::string_view bytes) {
     return std::string(seq::kDcs) + std::string(bytes) + std::string(seq::kSt);
 }
 
+// The cursor colour the user had: one the terminal named that is not its own default (which
+// a terminal may name for a cursor of no colour, as alacritty does).
+bool UsersCursorColour(const FoundAtStart& found) {
+    return found.colour && found.colour != found.defaultColour;
+}
+
 // The cursor in the PC's text colour for the run, and its colour as it was found at the end:
-// the one the terminal said, else the terminal's own.
+// the user's, else the terminal's own.
 std::optional<ModeChange> CursorColourChange(const Capabilities& caps) {
     const std::string set(seq::kCursorColourPc);
+    if (caps.found.colour && !UsersCursorColour(caps.found)) {
+        return ModeChange{"cursor colour", set, std::string(seq::kCursorColourReset)};
+    }
     if (caps.found.colour) {
         return ModeChange{"cursor colour", set,
                           std::string(seq::kCursorColourSet) + *caps.found.colour + seq::kBel};

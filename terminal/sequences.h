@@ -110,7 +110,11 @@ inline constexpr std::string_view kQueryCursorColour = "\x1b]12;?\x1b\\";
 inline constexpr std::string_view kQueryPaletteEntry = "\x1b]4;";  // then n ; ? ST
 inline constexpr std::string_view kQueryEnd = ";?\x1b\\";
 // DA1 - primary device attributes: every VT100-like terminal answers CSI ? ... c. Sent after
-// the queries above, it shows that any answer to them has come.
+// each of the queries above, in order, it shows that any answer to them has come.
 inline constexpr std::string_view kQueryDeviceAttributes = "\x1b[c";
+// Whether the terminal keeps a 24-bit colour: one is set (SGR 38;2;1;2;3), DECRQSS asks for the
+// SGR in force (the answer is DCS 1 $ r ... m ST), and SGR 0 clears it again.
+inline constexpr std::string_view kProbeDirectColour = "\x1b[38;2;1;2;3m";
+inline constexpr std::string_view kQueryGraphicRendition = "\x1bP$qm\x1b\\";
 
 }  // namespace terminal::seq

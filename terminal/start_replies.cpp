@@ -2,31 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+
+#include "terminal/sequences.h"
 
 namespace terminal {
 namespace {
 
-// Replies are short; a terminal (or a user typing at start) cannot make the reader hold more.
-constexpr std::size_t kMaxHeld = 4096;
 constexpr std::size_t kMaxColourName = 64;
-
-constexpr char kEsc = '\x1b';
-
-// The body of the control string that `introducer` (P for DCS, ] for OSC) starts, up to ST or
-// BEL; the first complete one. Empty and false where there is none.
-bool ControlStringBody(std::string_view bytes, char introducer, std::string_view prefix,
-                       std::string_view& body) {
-    const std::string start = std::string{kEsc, introducer} + std::string(prefix);
-    for (std::size_t at = bytes.find(start); at != std::string_view::npos;
-         at = bytes.find(start, at + 1)) {
-        const std::size_t from = at + start.size();
-        const std::size_t end = bytes.find_first_of("\x1b\a", from);
-        if (end == std::string_view::npos) return false;
-        body = bytes.substr(from, end - from);
-        return true;
-    }
-    return false;
-}
 
 bool AllDigits(std::string_view text) {
     return !text.empty() &&
@@ -43,43 +26,146 @@ bool SafeColourName(std::string_view name) {
            });
 }
 
-}  // namespace
-
-void StartReplies::feed(std::string_view bytes) {
-    bytes_.append(bytes.substr(0, kMaxHeld - std::min(kMaxHeld, bytes_.size())));
+// Sets `slot` to `value` where it is unset; true when it changed.
+template <typename T>
+bool Learn(std::optional<T>& slot, T value) {
+    if (slot) return false;
+    slot = std::move(value);
+    return true;
 }
 
-// DA1's answer: CSI ? digits and semicolons, then c.
-bool StartReplies::fenced() const {
-    for (std::size_t at = bytes_.find("\x1b[?"); at != std::string::npos;
-         at = bytes_.find("\x1b[?", at + 1)) {
-        const std::size_t end = bytes_.find_first_not_of("0123456789;", at + 3);
-        if (end != std::string::npos && bytes_[end] == 'c') return true;
+// DECRQSS's answer: "1$r" (some terminals give "0$r" for a valid request, as the VT does) and
+// the setting. Nothing for an invalid request.
+std::optional<std::string_view> SettingOf(std::string_view body) {
+    for (std::string_view valid : {"1$r", "0$r"}) {
+        if (body.starts_with(valid) && body.size() > valid.size()) return body.substr(valid.size());
+    }
+    return std::nullopt;
+}
+
+// DECSCUSR's setting: the style number and " q".
+std::optional<int> StyleOf(std::string_view setting) {
+    if (!setting.ends_with(" q") || setting.size() > 4) return std::nullopt;
+    const std::string_view number = setting.substr(0, setting.size() - 2);
+    if (!AllDigits(number)) return std::nullopt;
+    const int style = std::stoi(std::string(number));
+    return style <= 6 ? std::optional<int>(style) : std::nullopt;
+}
+
+// SGR's setting, ended by m, holds the 24-bit colour that was set: 38, 2, an optional empty
+// colour space, 1, 2, 3 (xterm gives "0;38:2::1:2:3m", kitty "38:2:1:2:3m"; a terminal that
+// took the nearest palette entry gives "38;5;16m").
+bool KeepsDirectColour(std::string_view setting) {
+    if (!setting.ends_with('m')) return false;
+    std::vector<std::string_view> numbers;
+    std::size_t from = 0;
+    const std::string_view params = setting.substr(0, setting.size() - 1);
+    for (std::size_t at = 0; at <= params.size(); ++at) {
+        if (at == params.size() || params[at] == ';' || params[at] == ':') {
+            numbers.push_back(params.substr(from, at - from));
+            from = at + 1;
+        }
+    }
+    for (std::size_t i = 0; i + 4 < numbers.size(); ++i) {
+        if (numbers[i] != "38" || numbers[i + 1] != "2") continue;
+        std::size_t j = i + 2;
+        if (numbers[j].empty() && j + 3 < numbers.size()) ++j;
+        if (j + 2 < numbers.size() && numbers[j] == "1" && numbers[j + 1] == "2" &&
+            numbers[j + 2] == "3")
+            return true;
     }
     return false;
 }
 
-FoundAtStart StartReplies::found() const {
-    FoundAtStart found;
-    std::string_view body;
-    // DECRQSS: DCS 1 $ r n SP q ST (some terminals give 0 for a valid request, as the VT does).
-    for (std::string_view valid : {"1$r", "0$r"}) {
-        if (found.style || !ControlStringBody(bytes_, 'P', valid, body)) continue;
-        if (body.size() <= 4 && body.ends_with(" q") &&
-            AllDigits(body.substr(0, body.size() - 2))) {
-            const int style = std::stoi(std::string(body.substr(0, body.size() - 2)));
-            if (style <= 6) found.style = style;
+}  // namespace
+
+StartReplies::StartReplies(StartQuestions asked) {
+    groups_.push_back({Group::StyleAndColour});
+    groups_.push_back({Group::DefaultColour});
+    if (asked.palette) {
+        for (int entry = 0; entry < kPaletteEntries; ++entry)
+            groups_.push_back({Group::PaletteEntry, entry});
+    }
+    if (asked.directColour) groups_.push_back({Group::DirectColour});
+}
+
+std::string StartReplies::queries() const {
+    std::string bytes;
+    for (const Asked& asked : groups_) {
+        switch (asked.group) {
+            case Group::StyleAndColour:
+                bytes += seq::kQueryCursorStyle;
+                bytes += seq::kQueryCursorColour;
+                break;
+            case Group::DefaultColour:
+                bytes += seq::kCursorColourReset;
+                bytes += seq::kQueryCursorColour;
+                break;
+            case Group::PaletteEntry:
+                bytes += std::string(seq::kQueryPaletteEntry) + std::to_string(asked.entry) +
+                         std::string(seq::kQueryEnd);
+                break;
+            case Group::DirectColour:
+                bytes += seq::kProbeDirectColour;
+                bytes += seq::kQueryGraphicRendition;
+                bytes += seq::kSgrReset;
+                break;
         }
+        bytes += seq::kQueryDeviceAttributes;
     }
-    if (ControlStringBody(bytes_, ']', "12;", body) && SafeColourName(body)) {
-        found.colour = std::string(body);
+    return bytes;
+}
+
+bool StartReplies::take(std::string_view reply) {
+    if (reply.starts_with("[?") && reply.ends_with('c')) {
+        ++fences_;
+        return false;
     }
-    for (int entry = 0; entry < kPaletteEntries; ++entry) {
-        const std::string prefix = "4;" + std::to_string(entry) + ";";
-        if (ControlStringBody(bytes_, ']', prefix, body) && SafeColourName(body))
-            found.palette[entry] = std::string(body);
+    if (reply.empty()) return false;
+    return takeControlString(reply);
+}
+
+// OSC 12 ; colour, and OSC 4 ; n ; colour or (tmux) OSC 4 ; colour, each by the question it
+// answers; DCS for DECRQSS.
+bool StartReplies::takeControlString(std::string_view reply) {
+    const char introducer = reply.front();
+    const std::string_view body = reply.substr(1);
+    if (introducer == 'P') {
+        const std::optional<std::string_view> setting = SettingOf(body);
+        if (!setting) return false;
+        if (std::optional<int> style = StyleOf(*setting)) return Learn(found_.style, *style);
+        if (KeepsDirectColour(*setting) && !found_.directColour) {
+            found_.directColour = true;
+            return true;
+        }
+        return false;
     }
-    return found;
+    if (introducer == ']') return takeColourString(body);
+    return false;
+}
+
+bool StartReplies::takeColourString(std::string_view body) {
+    const Asked* asked = fences_ < groups_.size() ? &groups_[fences_] : nullptr;
+    if (body.starts_with("12;")) {
+        const std::string_view colour = body.substr(3);
+        if (!SafeColourName(colour) || !asked) return false;
+        if (asked->group == Group::StyleAndColour) return Learn(found_.colour, std::string(colour));
+        if (asked->group == Group::DefaultColour)
+            return Learn(found_.defaultColour, std::string(colour));
+        return false;
+    }
+    if (!body.starts_with("4;")) return false;
+    std::string_view rest = body.substr(2);
+    int entry = -1;
+    const std::size_t semicolon = rest.find(';');
+    if (semicolon != std::string_view::npos && AllDigits(rest.substr(0, semicolon))) {
+        entry = semicolon <= 2 ? std::stoi(std::string(rest.substr(0, semicolon))) : -1;
+        rest = rest.substr(semicolon + 1);
+    } else if (asked && asked->group == Group::PaletteEntry) {
+        entry = asked->entry;  // an answer without its number: the entry of its question
+    }
+    if (entry < 0 || entry >= kPaletteEntries || !SafeColourName(rest)) return false;
+    return Learn(found_.palette[entry], std::string(rest));
 }
 
 }  // namespace terminal

@@ -26,9 +26,10 @@ terminal::input::KeyInput::Time Now() {
 }  // namespace
 
 Keyboard::Keyboard(int fd, std::vector<terminal::input::TerminfoKey> keys,
-                   bool escHeldByMultiplexer)
+                   bool escHeldByMultiplexer, bool utf8)
     : fd_(fd), input_(Now, std::move(keys)) {
     input_.setEscHeldByMultiplexer(escHeldByMultiplexer);
+    input_.setUtf8(utf8);
 }
 
 std::optional<pc::Key> Keyboard::read() {
@@ -49,6 +50,31 @@ void Keyboard::discardTypedAhead() {
 
 void Keyboard::setInterruptHandler(std::function<void()> handler) {
     onInterrupt_ = std::move(handler);
+}
+
+void Keyboard::setReplyHandler(std::function<void(std::string_view)> handler) {
+    onReply_ = std::move(handler);
+}
+
+// A signal that cuts the wait short only makes it go on with the time that is left.
+void Keyboard::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done() && !gone_ && readSize() > 0) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        switch (pollInput(static_cast<int>(left.count()), false)) {
+            case Poll::Ready:
+                gone_ = !readAvailable();
+                break;
+            case Poll::Gone:
+                gone_ = true;
+                break;
+            case Poll::Nothing:
+            case Poll::Interrupted:
+                break;
+        }
+    }
 }
 
 // Takes in what has been typed without waiting, as far as the queue has room, so that a
@@ -108,16 +134,34 @@ Keyboard::Poll Keyboard::pollInput(int timeoutMs, bool reportInterrupt) {
 // Reads the bytes that are there (poll said the first read will not block) while the queue has
 // room, and queues the keys they complete. False when the terminal is gone: end of input or a
 // read error.
+// A read that filled the buffer was cut by it, not by the terminal: its bytes and the next
+// read's are one read to the decoder, which tells a person's Esc from Alt by where reads end.
 bool Keyboard::readAvailable() {
     for (int round = 0; round < kMaxReads && readSize() > 0; ++round) {
         std::array<char, kReadAhead> buffer;
-        const ssize_t n = ::read(fd_, buffer.data(), std::min(readSize(), buffer.size()));
-        if (n == 0) return false;
-        if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return false;
-        if (n > 0) input_.feed({buffer.data(), static_cast<std::size_t>(n)});
+        const std::size_t asked = std::min(readSize(), buffer.size());
+        const ssize_t n = ::read(fd_, buffer.data(), asked);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            feedRead();
+            return false;
+        }
+        if (n > 0) read_.append(buffer.data(), static_cast<std::size_t>(n));
+        if (n > 0 && (static_cast<std::size_t>(n) < asked || read_.size() >= kReadAhead))
+            feedRead();
         if (pollInput(0, false) != Poll::Ready) break;
     }
+    feedRead();
     return true;
+}
+
+// Hands the bytes of one read to the decoder, and on the replies they complete.
+void Keyboard::feedRead() {
+    if (read_.empty()) return;
+    input_.feed(read_);
+    read_.clear();
+    while (std::optional<std::string> reply = input_.takeReply()) {
+        if (onReply_) onReply_(*reply);
+    }
 }
 
 // How many bytes the next read may take: each byte completes at most one key, so the queue never

@@ -4,8 +4,11 @@
 // hold the rest, so memory stays flat under any paste.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/keys.h"
@@ -19,9 +22,10 @@ class Keyboard {
     static constexpr std::size_t kReadAhead = 256;
 
     // `fd` is already in raw mode; the keyboard neither owns nor closes it. `keys` are the key
-    // strings of the terminal's terminfo entry, added to the decoder's built-in tables.
+    // strings of the terminal's terminfo entry, added to the decoder's built-in tables; `utf8`
+    // whether the terminal sends UTF-8.
     explicit Keyboard(int fd, std::vector<terminal::input::TerminfoKey> keys = {},
-                      bool escHeldByMultiplexer = false);
+                      bool escHeldByMultiplexer = false, bool utf8 = true);
 
     // Blocks for one key; nothing when the terminal is gone (end of input, EIO, hang-up).
     std::optional<pc::Key> read();
@@ -38,6 +42,11 @@ class Keyboard {
     // Called when a wait is interrupted by a signal, so that the owner can repaint after
     // SIGWINCH or SIGCONT; then the wait goes on.
     void setInterruptHandler(std::function<void()> handler);
+    // Called with each whole reply of the terminal (its answer to a query), whenever it comes.
+    void setReplyHandler(std::function<void(std::string_view)> handler);
+
+    // Reads what comes, queueing keys and handing on replies, until `done` or `limit` is over.
+    void waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
   private:
     enum class Poll { Ready, Nothing, Interrupted, Gone };
@@ -46,11 +55,14 @@ class Keyboard {
     void waitForKeys();
     Poll pollInput(int timeoutMs, bool reportInterrupt);
     bool readAvailable();
+    void feedRead();
     std::size_t readSize() const;
 
     int fd_;
     terminal::input::KeyInput input_;
+    std::string read_;  // the bytes of one read of the terminal's, which may take several calls
     std::function<void()> onInterrupt_;
+    std::function<void(std::string_view)> onReply_;
     bool gone_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hosts/posix/bounded_write.h"
+#include "hosts/posix/signal_actions.h"
 #include "terminal/render/encoding.h"
 
 namespace hosts::posix {
@@ -85,26 +86,39 @@ constexpr std::size_t kCursorToRoom = 32;
 
 void RecordTerminal(std::initializer_list<int> fds, int screenFd,
                     const terminal::Capabilities& caps) {
-    if (sequences == nullptr) sequences = new Sequences;
     SaveModes(fds);
     saved.screen = screenFd;
-    sequences->enter = terminal::EnterSequence(caps);
-    sequences->leave = terminal::LeaveSequence(caps);
-    sequences->signalLeave = terminal::SignalLeaveSequence(caps);
-    saved.enter = sequences->enter.data();
-    saved.enterLength = sequences->enter.size();
-    saved.leave = sequences->signalLeave.data();
-    saved.leaveLength = sequences->signalLeave.size();
+    RecordSequences(caps);
 }
 
-void EnterTerminal() {
+// The new sequences are made first; the record is switched to them with every signal held
+// back, so that a handler finds either the old ones or the new, whole.
+void RecordSequences(const terminal::Capabilities& caps) {
+    auto* made = new Sequences{terminal::EnterSequence(caps), terminal::SignalLeaveSequence(caps),
+                               terminal::LeaveSequence(caps)};
+    const SignalSet mask = SetSignalMask(kEverySignal);
+    Sequences* const old = sequences;
+    sequences = made;
+    saved.enter = made->enter.data();
+    saved.enterLength = made->enter.size();
+    saved.leave = made->signalLeave.data();
+    saved.leaveLength = made->signalLeave.size();
+    SetSignalMask(mask);
+    delete old;
+}
+
+void EnterRawMode() {
     for (int i = 0; i < saved.count; ++i) tcsetattr(saved.fds[i], TCSAFLUSH, &saved.raw[i]);
+}
+
+void WriteEnterSequence() {
     if (saved.screen >= 0) WriteAll(saved.screen, saved.enter, saved.enterLength);
 }
 
 void PutBackTerminal(int row, int col) {
     MarkLeaving();
     if (saved.screen >= 0) {
+        tcflow(saved.screen, TCOON);
         char cursorTo[kCursorToRoom];
         terminal::render::Encoder encoder(cursorTo, sizeof cursorTo);
         terminal::render::Cup(encoder, {row, col});
@@ -117,7 +131,10 @@ void PutBackTerminal(int row, int col) {
 
 void PutBackTerminalInPlace() {
     MarkLeaving();
-    if (saved.screen >= 0) WriteAll(saved.screen, sequences->leave.data(), sequences->leave.size());
+    if (saved.screen >= 0) {
+        tcflow(saved.screen, TCOON);
+        WriteAll(saved.screen, sequences->leave.data(), sequences->leave.size());
+    }
     PutModesBack(TCSADRAIN);
     putBack = true;
 }
@@ -131,12 +148,15 @@ bool Leaving() {
 }
 
 // What a stalled reader has not taken yet is discarded first, so that the reset is what it
-// reads next however long it stalls, and it has room to go at once.
+// reads next however long it stalls, and it has room to go at once. Output that flow control
+// stopped (another program's tcflow, XOFF from a serial line) is started again: else none of
+// the reset would ever arrive.
 void PutBackTerminalFromSignal() {
     if (putBack) return;
     PutModesBack(TCSANOW);
     if (saved.screen < 0) return;
     tcflush(saved.screen, TCOFLUSH);
+    tcflow(saved.screen, TCOON);
     WriteWithin(saved.screen, saved.leave, saved.leaveLength);
 }
 

@@ -16,9 +16,14 @@ namespace hosts::posix {
 // anything touches the terminal and before the signal handlers are installed.
 void RecordTerminal(std::initializer_list<int> fds, int screenFd,
                     const terminal::Capabilities& caps);
-// Raw mode on each recorded descriptor (what was typed before is dropped), then the enter
-// sequence.
-void EnterTerminal();
+// The sequences for `caps` from now on, in place of the ones recorded: the terminal's answers,
+// however late they come, change how every end puts it back. Safe against the signal ends.
+void RecordSequences(const terminal::Capabilities& caps);
+// Raw mode on each recorded descriptor (what was typed before is dropped): no signal from a
+// key from here on.
+void EnterRawMode();
+// The enter sequence.
+void WriteEnterSequence();
 
 // The normal end: the cursor to `row`, `col` (already within the terminal), every mode undone,
 // then the termios as they were found once the output has gone.
@@ -32,8 +37,9 @@ void MarkLeaving();
 bool Leaving();
 
 // For the signal handlers; async-signal-safe.
-// The termios first (they never wait for output), then a cancel of any sequence cut short and
-// the leave sequence, waiting a fraction of a second at most for the terminal to take it.
+// The termios first (they never wait for output), then output started again where flow control
+// stopped it, then a cancel of any sequence cut short and the leave sequence, waiting a
+// fraction of a second at most for the terminal to take it.
 void PutBackTerminalFromSignal();
 // After a continue: raw mode and the enter sequence again, unless the program is leaving.
 void RetakeTerminalFromSignal();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "hosts/posix/bounded_write.h"
@@ -63,11 +64,56 @@ void Terminal::requireCursorAddressing() const {
     std::exit(kExitTerminalUnusable);
 }
 
-void Terminal::takeOver() {
-    capabilities_.found = QueryTerminal(keyboardFd_, screenFd_, capabilities_);
-    RecordTerminal({keyboardFd_, screenFd_}, screenFd_, capabilities_);
+// The handlers are in place before the first byte goes to the terminal, and raw mode before
+// the questions: a Ctrl+C or Ctrl+\ typed while the answers are awaited is a key that waits
+// for the prompt, never a signal that would leave the terminal as the run had set it. Until the
+// answers are in, the record puts back only what the start has changed: the palette is not set
+// yet.
+void Terminal::takeOver(Keyboard* keyboard) {
+    terminal::Capabilities beforeAnswers = capabilities_;
+    beforeAnswers.paletteSet.clear();
+    beforeAnswers.paletteReset.clear();
+    RecordTerminal({keyboardFd_, screenFd_}, screenFd_, beforeAnswers);
     InstallSignalHandlers();
-    EnterTerminal();
+    EnterRawMode();
+    try {
+        const bool ask = keyboard && screenFd_ >= 0 && capabilities_.queriesAtStart;
+        if (ask) askAtStart(*keyboard);
+        capabilities_ = terminal::WithAnswers(capabilities_, replies_.found(), ask);
+        RecordSequences(capabilities_);
+    } catch (const std::bad_alloc&) {
+        PutBackTerminalInPlace();
+        throw;
+    }
+    started_ = true;
+    WriteEnterSequence();
+}
+
+// Answers worth no more than the fallbacks: memory that runs out while they are asked for
+// only leaves them unasked.
+void Terminal::askAtStart(Keyboard& keyboard) {
+    try {
+        terminal::StartQuestions questions;
+        questions.palette = capabilities_.palette == terminal::PaletteSetting::Indexed;
+        questions.directColour = capabilities_.colours != terminal::ColourTier::Direct24;
+        replies_ = terminal::StartReplies(questions);
+        keyboard.setReplyHandler([this](std::string_view reply) { believe(reply); });
+        AskAndWait(screenFd_, keyboard, replies_);
+    } catch (const std::bad_alloc&) {
+        replies_ = terminal::StartReplies();
+    }
+}
+
+// A terminal answers in order, so an answer that comes late still tells what was there before
+// the run changed it: every end from now on puts that back. Where memory runs out for the new
+// record, the old one stands.
+void Terminal::believe(std::string_view reply) {
+    if (!replies_.take(reply) || !started_) return;
+    try {
+        capabilities_.found = replies_.found();
+        RecordSequences(capabilities_);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void Terminal::putBack(int row, int col) {

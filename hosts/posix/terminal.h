@@ -6,8 +6,10 @@
 #include <optional>
 #include <string_view>
 
+#include "hosts/posix/keyboard.h"
 #include "terminal/capabilities.h"
 #include "terminal/render/renderer.h"
+#include "terminal/start_replies.h"
 
 namespace hosts::posix {
 
@@ -38,9 +40,10 @@ class Terminal {
     // on the standard error and ends the program with status 2, the terminal untouched.
     void requireCursorAddressing() const;
 
-    // Raw mode on every terminal in use, the enter sequence, and the signal handlers that put
-    // it all back.
-    void takeOver();
+    // The signal handlers that put it all back, raw mode on every terminal in use, the
+    // questions of the start (answered through `keyboard`, which may be null: then nothing is
+    // asked), and the enter sequence.
+    void takeOver(Keyboard* keyboard);
     // The normal end: the cursor shown at `row`, `col` (kept within the terminal), every mode
     // and the termios as they were found.
     void putBack(int row, int col);
@@ -49,11 +52,16 @@ class Terminal {
     void write(std::string_view bytes) const;
 
   private:
+    void askAtStart(Keyboard& keyboard);
+    void believe(std::string_view reply);
+
     bool inputIsTerminal_;
     bool outputIsTerminal_;
     int screenFd_ = -1;
     int keyboardFd_ = -1;
     terminal::Capabilities capabilities_;
+    terminal::StartReplies replies_;
+    bool started_ = false;  // the start-up wait is over: a late answer changes the record
 };
 
 }  // namespace hosts::posix

@@ -20,11 +20,15 @@ TerminalHost::TerminalHost() : renderer_(terminal_.rendererOptions()) {
     renderer_.invalidate();
     if (terminal_.keyboardFd() >= 0) {
         const terminal::Capabilities& caps = terminal_.capabilities();
-        keyboard_ = std::make_unique<hosts::posix::Keyboard>(terminal_.keyboardFd(), caps.keys,
-                                                             caps.escHeldByMultiplexer);
+        keyboard_ = std::make_unique<hosts::posix::Keyboard>(
+            terminal_.keyboardFd(), caps.keys, caps.escHeldByMultiplexer, caps.utf8);
         keyboard_->setInterruptHandler([this] { catchUpWithSignals(); });
     }
-    terminal_.takeOver();
+    terminal_.takeOver(keyboard_.get());
+    // The answers at start may have changed how colours are sent.
+    renderer_ = terminal::render::Renderer(terminal_.rendererOptions());
+    renderer_.setTerminalSize(rows_, cols_);
+    renderer_.invalidate();
 }
 
 // After a resize or a stop and continue, the terminal's contents are not what the renderer

@@ -15,15 +15,19 @@ void KeyInput::feed(std::string_view bytes) {
     takeDecoded();
 }
 
+// A sequence waits for the next byte a moment, a control string longer.
+std::chrono::milliseconds KeyInput::waitNow() const {
+    return decoder_.inControlString() ? kStringWait : kEscapeWait;
+}
+
 std::optional<std::chrono::milliseconds> KeyInput::escapeWaitLeft() const {
     if (!decoder_.incomplete()) return std::nullopt;
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(lastByte_ + kEscapeWait - now_());
-    return std::clamp(left, std::chrono::milliseconds{0}, kEscapeWait);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(lastByte_ + waitNow() - now_());
+    return std::clamp(left, std::chrono::milliseconds{0}, waitNow());
 }
 
 bool KeyInput::escapeWaitOver() const {
-    return decoder_.incomplete() && now_() - lastByte_ >= kEscapeWait;
+    return decoder_.incomplete() && now_() - lastByte_ >= waitNow();
 }
 
 void KeyInput::endEscapeWait() {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,9 @@ class KeyInput {
     // A lone ESC followed by nothing for this long is the Esc key: terminals send a sequence in
     // one go, a person cannot type the next key that fast.
     static constexpr std::chrono::milliseconds kEscapeWait{50};
+    // A terminal's answer that has begun waits this long for each further byte: a slow link
+    // splits answers, but carries on within this. One that never ends is then dropped whole.
+    static constexpr std::chrono::milliseconds kStringWait{1000};
 
     // `keys` are the key strings of the terminal's terminfo entry, added to the decoder's
     // built-in tables.
@@ -35,8 +39,11 @@ class KeyInput {
 
     // Inside tmux or GNU screen: see KeyDecoder::setEscHeldByMultiplexer.
     void setEscHeldByMultiplexer(bool held) { decoder_.setEscHeldByMultiplexer(held); }
+    // See KeyDecoder::setUtf8.
+    void setUtf8(bool utf8) { decoder_.setUtf8(utf8); }
 
-    // Bytes from the terminal, as they arrived; the keys they complete are queued.
+    // The bytes of one read from the terminal; the keys they complete are queued, the replies
+    // they complete wait for takeReply().
     void feed(std::string_view bytes);
     // A key that arrives whole, already a PC key (a browser's key event), queued with the rest.
     void feedKey(Key key) { queue_.push(key); }
@@ -50,6 +57,8 @@ class KeyInput {
     void endEscapeWait();
 
     std::optional<Key> take() { return queue_.pop(); }
+    // The terminal's next whole reply (see KeyDecoder::nextReply).
+    std::optional<std::string> takeReply() { return decoder_.nextReply(); }
     bool empty() const { return queue_.empty(); }
     std::size_t queued() const { return queue_.size(); }
     // Forgets every key typed ahead and every byte half decoded.
@@ -58,6 +67,7 @@ class KeyInput {
   private:
     // Queues every key the decoder has complete.
     void takeDecoded();
+    std::chrono::milliseconds waitNow() const;
 
     Clock now_;
     KeyDecoder decoder_;

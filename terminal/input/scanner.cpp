@@ -60,8 +60,19 @@ Step DecodeLinuxFunctionKey(std::string_view in) {
     return Ignored(IsFinal(b) || IsParameterOrIntermediate(b) ? 4 : 3);
 }
 
+// DA1's answer, CSI ? digits and semicolons c, is a reply; any other CSI ? is a report to skip.
+Step DecodePrivateCsi(std::string_view in) {
+    for (std::size_t i = 3; i < in.size(); ++i) {
+        if (i >= kMaxSequence) return {Step::Overlong, i, {}};
+        if (in[i] == 'c') return {Step::Reply, i + 1, {}};
+        if ((in[i] < '0' || in[i] > '9') && in[i] != ';') return DecodeSequence(in, 2, CsiKey);
+    }
+    return NeedMore();
+}
+
 Step DecodeCsi(std::string_view in) {
     if (in.size() < 3) return NeedMore();
+    if (in[2] == '?') return DecodePrivateCsi(in);
     for (const ExactCsi& entry : kEditingFunctions) {
         if (in.substr(2).starts_with(entry.afterCsi))
             return Decoded(2 + entry.afterCsi.size(), entry.key);
@@ -74,6 +85,12 @@ Step DecodeCsi(std::string_view in) {
 
 bool StartsSequence(std::string_view in) {
     return in[1] == '[' || in[1] == 'O';
+}
+
+// OSC and DCS, the forms of the answers to the start-up queries: after an ESC that ended a read
+// they still join it, as the rest of a sequence does, since a slow link splits answers anywhere.
+bool StartsAnswer(std::string_view in) {
+    return in[1] == ']' || in[1] == 'P';
 }
 
 bool StartsControlString(std::string_view in) {
@@ -100,6 +117,15 @@ std::optional<Step> DecodeTerminfoKey(std::string_view in, std::span<const Termi
 // ESC [ or ESC O and what follows.
 Step DecodeIntroduced(std::string_view in) {
     return in[1] == '[' ? DecodeCsi(in) : DecodeSequence(in, 2, Ss3Key);
+}
+
+// The C1 controls, U+0080 to U+009F: what xterm and rxvt-unicode send for Alt with a control
+// key when Alt sets the eighth bit (as UTF-8 in a UTF-8 locale, as the byte itself elsewhere).
+bool IsC1(char32_t c) {
+    return c >= 0x80 && c <= 0x9F;
+}
+Key C1Key(char32_t c) {
+    return WithAlt(Key::character(static_cast<std::uint8_t>(c - 0x80)));
 }
 
 // The lengths of UTF-8 characters by first byte, and the range of the second byte, which rules
@@ -131,20 +157,22 @@ Step DecodeUtf8(std::string_view in) {
         if (!fits) return Ignored(i);
         c = (c << 6) | (b & 0x3F);
     }
+    if (IsC1(c)) return Decoded(lead->length, C1Key(c));
     return DecodedOrIgnored(lead->length, CharacterKey(c));
 }
 
 // A byte that is not ESC: a control character, ASCII, or the start of UTF-8. 127 and 8 are both
 // what terminals send for Backspace.
-Step DecodePlain(std::string_view in) {
+Step DecodePlain(std::string_view in, const Context& context) {
     const std::uint8_t b = ByteAt(in, 0);
+    if (!context.utf8 && IsC1(b)) return Decoded(1, C1Key(b));
     if (b >= 0x80) return DecodeUtf8(in);
     return Decoded(1, Key::character(b == 127 ? 8 : b));
 }
 
 // The key after an Alt prefix. A second ESC is the Esc key itself unless a sequence follows it.
 Step DecodeAltKey(std::string_view in, const Context& context) {
-    if (in[0] != kEsc) return DecodePlain(in);
+    if (in[0] != kEsc) return DecodePlain(in, context);
     if (auto step = DecodeTerminfoKey(in, context.terminfo, context.moreMayCome)) return *step;
     if (in.size() < 2) return NeedMore();
     if (StartsSequence(in)) return DecodeIntroduced(in);
@@ -163,8 +191,10 @@ Step DecodeEscape(std::string_view in, const Context& context) {
     if (auto step = DecodeTerminfoKey(in, context.terminfo, context.moreMayCome)) return *step;
     if (in.size() < 2) return NeedMore();
     if (StartsSequence(in)) return DecodeIntroduced(in);
-    if (StartsControlString(in)) return in.size() < 3 ? NeedMore() : Step{Step::ControlString, 2};
-    if (context.escHeld && IsPrintable(ByteAt(in, 1))) return Decoded(1, Key::character(27));
+    if (StartsAnswer(in) || (!context.escEndedRead && StartsControlString(in)))
+        return in.size() < 3 ? NeedMore() : Step{Step::ControlString, 2};
+    if ((context.escHeld || context.escEndedRead) && IsPrintable(ByteAt(in, 1)))
+        return Decoded(1, Key::character(27));
     const Step key = DecodeAltKey(in.substr(1), context);
     if (key.kind == Step::Decoded) return Decoded(key.used + 1, WithAlt(key.key));
     return {key.kind, key.used + 1, {}};
@@ -184,25 +214,28 @@ SkipEnd OverlongSequenceEnd(std::string_view in) {
     return {in.size(), false};
 }
 
-// A control string runs up to and with its end. An ESC that does not begin ST ends it and stays,
-// to start what follows; an ESC at the end of the bytes stays until the next byte says which.
-// Any other C0 control aborts it and stays as the key it is: a reply cut short, or a string the
-// user began with Alt, must not swallow the Ctrl+C typed after it.
+// A control string runs up to and with its end: BEL or ST; CAN and SUB cancel it. An ESC that
+// does not begin ST ends it and stays, to start what follows; before another ESC it is the end
+// itself (rxvt-unicode ends its answers with ESC alone); an ESC at the end of the bytes stays until
+// the next byte says which. Every other byte, a control character too, is part of it: a byte 3
+// inside an answer is no Ctrl+C. A string that never ends is dropped by the wait's bound
+// (KeyInput), none of it typed.
 SkipEnd ControlStringEnd(std::string_view in) {
     for (std::size_t i = 0; i < in.size(); ++i) {
-        if (IsStringEnd(in[i])) return {i + 1, true};
-        if (ByteAt(in, i) < 0x20 && in[i] != kEsc) return {i, true};
+        if (in[i] == kBel) return {i + 1, true, i};
+        if (IsStringEnd(in[i])) return {i + 1, true, i, true};
         if (in[i] != kEsc) continue;
-        if (i + 1 == in.size()) return {i, false};
-        return {in[i + 1] == kStringTerminatorFinal ? i + 2 : i, true};
+        if (i + 1 == in.size()) return {i, false, i};
+        if (in[i + 1] == kEsc) return {i + 1, true, i};  // rxvt-unicode's end: ESC alone
+        return {in[i + 1] == kStringTerminatorFinal ? i + 2 : i, true, i};
     }
-    return {in.size(), false};
+    return {in.size(), false, in.size()};
 }
 
 }  // namespace
 
 Step Decode(std::string_view in, const Context& context) {
-    return in[0] == kEsc ? DecodeEscape(in, context) : DecodePlain(in);
+    return in[0] == kEsc ? DecodeEscape(in, context) : DecodePlain(in, context);
 }
 
 bool IsUsableKeyString(const std::string& bytes) {

@@ -23,7 +23,8 @@ inline constexpr std::size_t kMaxSequence = 32;
 
 // What the bytes at the front of the buffer decode to.
 struct Step {
-    enum Kind { Decoded, Ignored, NeedMore, Overlong, ControlString } kind;
+    // Reply: a terminal's answer in CSI form (DA1's CSI ? ... c), handed on whole.
+    enum Kind { Decoded, Ignored, NeedMore, Overlong, ControlString, Reply } kind;
     std::size_t used = 0;  // bytes consumed
     Key key{};
 };
@@ -34,6 +35,10 @@ struct Context {
     std::span<const TerminfoKey> terminfo;
     bool moreMayCome;
     bool escHeld;  // a multiplexer sends a held ESC together with the key after it
+    // The byte at the front is an ESC that ended a read, and what follows came in a later one: a
+    // person's Esc key, not the Alt prefix a terminal sends in one write with its key.
+    bool escEndedRead = false;
+    bool utf8 = true;  // the terminal sends UTF-8; else one byte is one character
 };
 
 // The step at the front of `in`.
@@ -44,10 +49,13 @@ Step Decode(std::string_view in, const Context& context);
 bool IsUsableKeyString(const std::string& bytes);
 
 // Where the rest of an over-long sequence or of a control string ends in `in`: the bytes it
-// takes, and whether its end was among them.
+// takes, whether its end was among them, and how many of them are its body (the rest is its
+// terminator). A control string cancelled by CAN or SUB is no reply.
 struct SkipEnd {
     std::size_t used;
     bool ended;
+    std::size_t body = 0;
+    bool cancelled = false;
 };
 
 // Where what is skipped ends in `in`: the rest of a control string, or of an over-long sequence.

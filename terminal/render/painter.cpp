@@ -91,7 +91,9 @@ void Painter::paintFrame() {
     }
     apply(*best);
     showCursorIfShown();
-    if (frame_->bells > 0) out_.put(seq::kBel);  // bells of one frame sound as one
+    // Each bell key sounds: several in one burst of input are several bells.
+    for (int bell = 0; bell < std::min(frame_->bells, kMaxBellsPerFrame); ++bell)
+        out_.put(seq::kBel);
 }
 
 // ---- Record and frame ----

@@ -21,6 +21,9 @@ using pc::CursorShape;
 using pc::Frame;
 using pc::Scroll;
 
+// Each bell of a frame is one BEL, up to this many: a flood of them stays short.
+inline constexpr int kMaxBellsPerFrame = 16;
+
 // What the renderer knows of each visible row of the frame, kept while the row is unchanged.
 struct RowSummary {
     int textCells = 0;     // cells that are not blank

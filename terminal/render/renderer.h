@@ -33,7 +33,7 @@ class Renderer {
     // repaints what is visible.
     void invalidate();
     // Appends the bytes that bring the terminal from what it shows now to `frame`, and
-    // remembers the result. Uses frame.scrolls and frame.bells (one bell at most is sent); the
+    // remembers the result. Uses frame.scrolls and frame.bells (see kMaxBellsPerFrame); the
     // caller clears them. A hidden cursor is left where the painting ended; a shown one stands
     // at the frame's cursor. On std::bad_alloc nothing is appended, the terminal counts as
     // unknown and the renderer stays whole.

@@ -84,9 +84,10 @@ TEST(EconomyPaste, TwoHundredCharactersAtOnceArriveInOrder) {
     EXPECT_LE(sent.size(), 600u);
 }
 
-// A full line takes no more; a burst of characters typed at once beyond it is refused with one
-// bell, not one per refused character.
-TEST(EconomyBells, ABurstOfRefusedCharactersSoundsOnce) {
+// A full line takes no more; a burst of characters typed at once beyond it is refused a group
+// at a time (the editor takes typed characters in groups of 16), one bell each, not one per
+// refused character.
+TEST(EconomyBells, ABurstOfRefusedCharactersSoundsOncePerGroup) {
     Session s;
     const std::string full(255, 'x');
     s.type(full);
@@ -94,9 +95,9 @@ TEST(EconomyBells, ABurstOfRefusedCharactersSoundsOnce) {
     ASSERT_EQ(s.bells(), 0);
     const std::string sent = sentDuring(s, [&] {
         s.type(std::string(200, 'y'));
-        s.waitUntil([&] { return s.bells() >= 1; }, 5000);
+        s.waitUntil([&] { return s.bells() >= 13; }, 5000);
     });
-    EXPECT_EQ(s.bells(), 1) << support::Escaped(sent);
+    EXPECT_EQ(s.bells(), (200 + 15) / 16) << support::Escaped(sent);
     EXPECT_EQ(s.row(4), full.substr(236));
 }
 

@@ -55,14 +55,9 @@ const std::vector<KeyBytes> kStTransmit = {
     {"Ins", "\x1b[2~"}, {"Del", "\x1b[3~"}, {"Left", "\x1bOD"}, {"Right", "\x1bOC"}};
 
 const Terminal kTerminals[] = {
-    // Where the palette can be set, its 16 entries are the VGA colours and the cells use them.
-    {"Xterm256",
-     Host::Direct,
-     "xterm-256color",
-     false,
-     "xterm-256color",
-     ColourForm::Standard16,
-     {}},
+    // libvterm keeps a 24-bit colour set, as its answer to DECRQSS for SGR shows, whatever
+    // $TERM and COLORTERM say; it answers no palette question.
+    {"Xterm256", Host::Direct, "xterm-256color", false, "xterm-256color", ColourForm::Rgb, {}},
     {"XtermTruecolor", Host::Direct, "xterm-256color", true, "xterm-256color", ColourForm::Rgb, {}},
     // tmux keeps the palette set in its pane and sends its entries on as 24-bit colours.
     {"Tmux", Host::Tmux, "xterm-256color", false, "tmux-256color", ColourForm::Rgb, {}},
@@ -88,9 +83,8 @@ const Terminal kTerminals[] = {
     // In a terminal it has no entry of its own for, screen's windows get plain TERM=screen: 8
     // colours, no bce.
     {"ScreenAsScreen", Host::Screen, "xterm", true, "screen", ColourForm::Standard16, {}},
-    {"StKeypadLocal", Host::Direct, "st-256color", false, "st-256color", ColourForm::Standard16,
-     kStLocal},
-    {"StKeypadTransmit", Host::Direct, "st-256color", false, "st-256color", ColourForm::Standard16,
+    {"StKeypadLocal", Host::Direct, "st-256color", false, "st-256color", ColourForm::Rgb, kStLocal},
+    {"StKeypadTransmit", Host::Direct, "st-256color", false, "st-256color", ColourForm::Rgb,
      kStTransmit},
     // The Linux console shows 16 colours, whatever COLORTERM says.
     {"LinuxConsole", Host::Direct, "linux", true, "linux", ColourForm::Standard16, {}},

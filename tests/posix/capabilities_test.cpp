@@ -60,15 +60,14 @@ struct Expected {
 constexpr auto kIndexed = terminal::PaletteSetting::Indexed;
 
 // The capabilities for real terminfo entries under the environments they meet: the colour tier,
-// erase, cursor colour and keypad rules.
+// erase, cursor colour and keypad rules, and the palette of a terminal that answers for it.
 TEST(CapabilitiesTest, FollowTerminfoAndTheEnvironment) {
     const struct {
         terminal::Environment env;
         Expected expected;
     } cases[] = {
         // Directly in a terminal: 256 colours from the entry, 24-bit where announced; the palette
-        // set where the entry or the terminal's name says it can be, unless 24-bit colour is
-        // used.
+        // set where the terminal answers for it, unless 24-bit colour is used.
         {Env("xterm-256color"),
          {true, true, true, Tier::Cube256, true, kXtermKeypadOn, false, kIndexed}},
         {Env("xterm-256color", "truecolor"),
@@ -110,11 +109,12 @@ TEST(CapabilitiesTest, FollowTerminfoAndTheEnvironment) {
         // A terminal that cannot place its cursor.
         {Env("dumb"), {true, false, false, Tier::Standard16, false, ""}},
         // No entry: the built-in xterm-like behaviour.
-        {Env({}), {false, true, true, Tier::Standard16, false, ""}},
+        {Env({}), {false, true, true, Tier::Standard16, false, "", false, kIndexed}},
         {Env({}, "truecolor"), {false, true, true, Tier::Direct24, false, ""}},
         {Env({}, "truecolor", false, true), {false, true, false, Tier::Standard16, false, ""}},
         {Env("no-such-terminal", "24bit"), {false, true, true, Tier::Direct24, false, ""}},
-        {Env("../../../etc/passwd"), {false, true, true, Tier::Standard16, false, ""}},
+        {Env("../../../etc/passwd"),
+         {false, true, true, Tier::Standard16, false, "", false, kIndexed}},
     };
     for (const auto& c : cases) {
         const std::string term = c.env.term.value_or("(unset)");
@@ -125,7 +125,10 @@ TEST(CapabilitiesTest, FollowTerminfoAndTheEnvironment) {
                                         " (install ncurses-term)");
             continue;
         }
-        const terminal::Capabilities caps = CapabilitiesFor(c.env);
+        terminal::FoundAtStart answered;
+        answered.palette[0] = "rgb:0000/0000/0000";
+        const terminal::Capabilities caps =
+            terminal::WithAnswers(CapabilitiesFor(c.env), answered, true);
         EXPECT_EQ(caps.fromTerminfo, c.expected.fromTerminfo);
         EXPECT_EQ(caps.addressesCursor, c.expected.addressesCursor);
         EXPECT_EQ(caps.backgroundErase, c.expected.backgroundErase);

@@ -125,8 +125,15 @@ TEST(RestoreNormalEnd, LeavesTheCursorWhereTheProgramEnded) {
 // said at start, else the entry's reset or the terminal's own default; the palette reset.
 TEST(RestoreModes, LeaveTheCursorAndPaletteAsFound) {
     terminal::Capabilities answered;
-    answered.found = {2, "rgb:0000/0000/0000"};
+    answered.found.style = 2;
+    answered.found.colour = "rgb:0000/0000/0000";
     answered.cursorStyleReset = "\x1b[0 q";
+    // alacritty names black for the cursor it draws in the cell's colours, before and after
+    // OSC 112 alike: no colour of the user's, and OSC 112 gives its own back.
+    terminal::Capabilities ownColour = answered;
+    ownColour.found.defaultColour = "rgb:0000/0000/0000";
+    terminal::Capabilities usersColour = ownColour;
+    usersColour.found.colour = "rgb:ffff/0000/0000";
     terminal::Capabilities unanswered;
     unanswered.cursorColour = true;
     unanswered.cursorStyleReset = "\x1b[2 q";
@@ -145,6 +152,9 @@ TEST(RestoreModes, LeaveTheCursorAndPaletteAsFound) {
         std::string enterHas, leaveHas;
     } cases[] = {
         {"answered", answered, "\x1b]12;#AAAAAA\a", "\x1b[2 q\x1b]12;rgb:0000/0000/0000\a"},
+        {"the terminal's own colour", ownColour, "\x1b]12;#AAAAAA\a", "\x1b[2 q\x1b]112\a"},
+        {"the user's colour", usersColour, "\x1b]12;#AAAAAA\a",
+         "\x1b[2 q\x1b]12;rgb:ffff/0000/0000\a"},
         {"unanswered", unanswered, "\x1b]12;#AAAAAA\a", "\x1b[2 q\x1b]112\a"},
         {"palette found", palette, "\x1b]4;1;#0000AA\a",
          "\x1b]104\a\x1b]104;0\a\x1b]4;1;rgb:cdcd/0000/0000\a\x1b]104;2\a"},

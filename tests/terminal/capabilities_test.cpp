@@ -98,5 +98,54 @@ TEST(CapabilitiesTest, CursorAtTheEndAndEscInAMultiplexer) {
     }
 }
 
+// The palette and the colour tier once the answers are in: the palette set only where the
+// terminal answered for it, unless the entry's own initc (not OSC 4) or tmux vouch for it, or
+// nothing could be asked; 24-bit colour, and no palette, where a 24-bit colour was kept.
+TEST(CapabilitiesTest, TheAnswersDecideThePaletteAndTheTier) {
+    TerminfoEntry osc4Initc;  // xterm-256color, st-256color, alacritty, kitty, VTE
+    osc4Initc.addressesCursor = true;
+    osc4Initc.colours = 256;
+    osc4Initc.paletteChangeable = true;
+    osc4Initc.paletteVga = "\x1b]4;0;rgb:00/00/00\x1b\\";
+    TerminfoEntry ownInitc = osc4Initc;
+    ownInitc.paletteVga = "\x1b]P0000000";
+    TerminfoEntry plain;  // mlterm, konsole: 8 colours, no initc
+    plain.addressesCursor = true;
+    FoundAtStart none;
+    FoundAtStart palette;
+    palette.palette[7] = "rgb:aaaa/aaaa/aaaa";
+    FoundAtStart direct = palette;
+    direct.directColour = true;
+    const auto Indexed = PaletteSetting::Indexed, None = PaletteSetting::None;
+    const struct {
+        const char* name;
+        Environment env;
+        TerminfoEntry entry;
+        FoundAtStart found;
+        bool asked;
+        PaletteSetting palette;
+        Tier colours;
+    } cases[] = {
+        {"answered", Env("xterm-256color"), osc4Initc, palette, true, Indexed, Tier::Cube256},
+        {"not answered", Env("xterm-256color"), osc4Initc, none, true, None, Tier::Cube256},
+        {"not asked: initc", Env("xterm-256color"), osc4Initc, none, false, Indexed, Tier::Cube256},
+        {"its own initc", Env("other"), ownInitc, none, true, Indexed, Tier::Cube256},
+        {"no initc, answered", Env("mlterm"), plain, palette, true, Indexed, Tier::Standard16},
+        {"no initc, not asked", Env("mlterm"), plain, none, false, None, Tier::Standard16},
+        {"tmux", Env("tmux-256color", {}, true), osc4Initc, none, true, Indexed, Tier::Cube256},
+        {"24-bit kept", Env("xterm-256color"), osc4Initc, direct, true, None, Tier::Direct24},
+        {"24-bit announced", Env("xterm-256color", "truecolor"), osc4Initc, none, true, None,
+         Tier::Direct24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Capabilities caps = WithAnswers(CapabilitiesFor(c.env, c.entry), c.found, c.asked);
+        EXPECT_EQ(caps.palette, c.palette);
+        EXPECT_EQ(caps.paletteSet.empty(), c.palette == None);
+        EXPECT_EQ(caps.colours, c.colours);
+        EXPECT_EQ(caps.found, c.found);
+    }
+}
+
 }  // namespace
 }  // namespace terminal

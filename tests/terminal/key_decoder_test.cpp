@@ -64,10 +64,13 @@ Keys DecodeByteByByte(std::string_view bytes, const std::vector<TerminfoKey>& te
     return keys;
 }
 
+// The keys of the bytes fed at once; fed byte by byte, the same unless `split` says otherwise:
+// an ESC that ends a read before a printable character is the Esc key.
 struct Case {
-    Case(std::string_view b, Keys k) : bytes(b), keys(std::move(k)) {}
+    Case(std::string_view b, Keys k) : bytes(b), keys(k), split(std::move(k)) {}
+    Case(std::string_view b, Keys k, Keys s) : bytes(b), keys(std::move(k)), split(std::move(s)) {}
     std::string bytes;
-    Keys keys;
+    Keys keys, split;
 };
 
 const std::string kOverlong = "\x1b[" + std::string(40, '1');
@@ -82,31 +85,34 @@ const std::vector<Case> kCases = {
     {"\xc3\xa9"sv, {Glyph(130)}},
     {"\xe2\x98\xba\xe2\x8c\x82\xe2\x96\x91"sv, {Glyph(1), Glyph(127), Glyph(176)}},
     {"\xc2\xa0"sv, {Glyph(255)}},
-    // The glyphs of control codes are text, never the control keys: heart 3 (Ctrl+C), note 13
+    // The glyphs of control codes are text, never the control keys: heart 3 (pc::Ctrl+C), note 13
     // (Enter), left arrow 27 (Esc), male sign 11, inverse bullet 8 (Backspace); the control
     // bytes themselves are the keys.
     {"I \xe2\x99\xa5 u"sv, {Char('I'), Char(' '), Glyph(3), Char(' '), Char('u')}},
     {"\xe2\x99\xaa\xe2\x86\x90\xe2\x99\x82\xe2\x97\x98"sv,
      {Glyph(13), Glyph(27), Glyph(11), Glyph(8)}},
     {"\x03\r\x0b\x08"sv, {Char(3), Char(13), Char(11), Char(8)}},
-    {"\x1b\xe2\x99\xa5\x1b[9829u\x1b[9829;3u"sv, {Glyph(3, pc::Alt), Glyph(3), Glyph(3, pc::Alt)}},
+    {"\x1b\xe2\x99\xa5\x1b[9829u\x1b[9829;3u"sv,
+     {Glyph(3, pc::Alt), Glyph(3), Glyph(3, pc::Alt)},
+     {Char(27), Glyph(3), Glyph(3), Glyph(3, pc::Alt)}},
     {"\xe2\x82\xac\xf0\x9f\x98\x80x"sv, {Char('x')}},
     {"\xff\x80\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80x"sv, {Char('x')}},
     {"\xc3"
      "a"sv,
      {Char('a')}},
     {"\xe2\x98\r"sv, {Char(13)}},
-    // Alt as ESC before a key; Ctrl+Alt+C is Ctrl+Break.
-    {"\x1bx"sv, {Char('x', pc::Alt)}},
+    // pc::Alt as ESC before a key; pc::Ctrl+pc::Alt+C is pc::Ctrl+Break.
+    {"\x1bx"sv, {Char('x', pc::Alt)}, {Char(27), Char('x')}},
     {"\x1b\x7f\x1b\r"sv, {Char(8, pc::Alt), Char(13, pc::Alt)}},
-    {"\x1b\xc3\xa9"sv, {Glyph(130, pc::Alt)}},
+    {"\x1b\xc3\xa9"sv, {Glyph(130, pc::Alt)}, {Char(27), Glyph(130)}},
     {"\x1b\x03"sv, {Named(pc::KeyName::Break)}},
     {"\x1b\x1b[A"sv, {Named(pc::KeyName::Up, pc::Alt)}},
     {"\x1b\x1b[1;5A"sv, {Named(pc::KeyName::Up, CtrlAlt)}},
     {"\x1b\x1bx"sv, {Char(27, pc::Alt), Char('x')}},
     {"\x1b\xff"
      "a"sv,
-     {Char('a')}},
+     {Char('a')},
+     {Char(27), Char('a')}},
     // What the timeout makes of what is left.
     {"\x1b"sv, {Char(27)}},
     {"\x1b\x1b"sv, {Char(27, pc::Alt)}},
@@ -114,12 +120,12 @@ const std::vector<Case> kCases = {
     {"\x1bO"sv, {Char('O', pc::Alt)}},
     {"\x1b]"sv, {Char(']', pc::Alt)}},
     {"\x1bP"sv, {Char('P', pc::Alt)}},
-    {"\x1bX"sv, {Char('X', pc::Alt)}},
+    {"\x1bX"sv, {Char('X', pc::Alt)}, {Char(27), Char('X')}},
     {"\x1b[1;5"sv, {}},
     {"\x1b[["sv, {}},
-    {"\x1b\xc3"sv, {}},
+    {"\x1b\xc3"sv, {}, {Char(27)}},
     {"\xf0\x9f"sv, {}},
-    // Cursor keys, in normal and application mode, with modifiers; Shift alone is dropped.
+    // Cursor keys, in normal and application mode, with modifiers; pc::Shift alone is dropped.
     {"\x1b[A\x1b[B\x1b[C\x1b[D\x1b[H\x1b[F"sv,
      {Named(pc::KeyName::Up), Named(pc::KeyName::Down), Named(pc::KeyName::Right),
       Named(pc::KeyName::Left), Named(pc::KeyName::Home), Named(pc::KeyName::End)}},
@@ -150,7 +156,7 @@ const std::vector<Case> kCases = {
     {"\x1b[1;2P\x1b[1;5S\x1bO2Q"sv, {F(1, pc::Shift), F(4, pc::Ctrl), F(2, pc::Shift)}},
     {"\x1b[[A\x1b[[E"sv, {F(1), F(5)}},
     {"\x1b[[Zx"sv, {Char('x')}},
-    // Shift+Tab, keypad 5, the application keypad.
+    // pc::Shift+Tab, keypad 5, the application keypad.
     {"\x1b[Z"sv, {Named(pc::KeyName::ShiftTab)}},
     {"\x1b[E\x1bOE\x1b[G"sv,
      {Named(pc::KeyName::Center), Named(pc::KeyName::Center), Named(pc::KeyName::Center)}},
@@ -164,7 +170,7 @@ const std::vector<Case> kCases = {
       Named(pc::KeyName::Left), Named(pc::KeyName::Center), Named(pc::KeyName::Right),
       Named(pc::KeyName::End), Named(pc::KeyName::Down), Named(pc::KeyName::PageDown),
       Named(pc::KeyName::Insert), Named(pc::KeyName::Delete)}},
-    // rxvt: Ctrl ^, Shift $, Ctrl+Shift @ on numbered keys; Ctrl+arrows as SS3 a..d, Shift+arrows
+    // rxvt: pc::Ctrl ^, pc::Shift $, pc::Ctrl+pc::Shift @ on numbered keys; pc::Ctrl+arrows as SS3 a..d, pc::Shift+arrows
     // as CSI a..d.
     {"\x1b[5^\x1b[3$\x1b[2@\x1b[11$"sv,
      {Named(pc::KeyName::PageUp, pc::Ctrl), Named(pc::KeyName::Delete),
@@ -172,7 +178,7 @@ const std::vector<Case> kCases = {
     {"\x1bOa\x1bOd\x1b[a\x1b[d"sv,
      {Named(pc::KeyName::Up, pc::Ctrl), Named(pc::KeyName::Left, pc::Ctrl), Named(pc::KeyName::Up),
       Named(pc::KeyName::Left)}},
-    // Ctrl+Enter and other keys of modifyOtherKeys and the CSI-u protocols.
+    // pc::Ctrl+Enter and other keys of modifyOtherKeys and the CSI-u protocols.
     {"\x1b[27;5;13~\x1b[13;5u"sv,
      {Named(pc::KeyName::Enter, pc::Ctrl), Named(pc::KeyName::Enter, pc::Ctrl)}},
     {"\x1b[13u\x1b[27;3;97~"sv, {Char(13), Char('a', pc::Alt)}},
@@ -189,15 +195,20 @@ const std::vector<Case> kCases = {
     {"\x1b[4h\x1b[P"sv, {Named(pc::KeyName::Insert), Named(pc::KeyName::Delete)}},
     {"\x1b[1P\x1b[4l\x1b[41h"sv, {F(1)}},
     // Control strings (terminal replies) are swallowed whole up to BEL or ST, whatever
-    // characters they hold; CAN and SUB cancel them; another ESC ends them and starts what
-    // follows; any other C0 control aborts them and is the key it is.
+    // characters they hold, control characters too; CAN and SUB cancel them; another ESC ends
+    // them and starts what follows. Split across reads, OSC and DCS (the answers) still join
+    // their ESC; APC, PM and SOS, which answer nothing asked, do not.
     {"\x1b]11;rgb:0000/0000/aaaa\x07x"sv, {Char('x')}},
     {"\x1b]10;rgb:aaaa/aaaa/aaaa\x1b\\\x1b]11;?\x07x"sv, {Char('x')}},
-    {"\x1bP1$r0;1m\x1b\\\x1b_Gi=1;OK\x1b\\\x1b^pm\x1b\\\x1bXsos\x07x"sv, {Char('x')}},
+    {"\x1bP1$r0;1m\x1b\\x"sv, {Char('x')}},
+    {"\x1b_Gi=1;OK\x1b\\x"sv,
+     {Char('x')},
+     {Char(27), Char('_'), Char('G'), Char('i'), Char('='), Char('1'), Char(';'), Char('O'),
+      Char('K'), Char(27), Char('\\'), Char('x')}},
     {"\x1b]2;\xe2\x99\xa5\x7f\x9c\xff title\x07x"sv, {Char('x')}},
-    {"\x1b]11;rgb:00\x03"sv, {Char(3)}},
-    {"\x1bP1$r0\rx"sv, {Char(13), Char('x')}},
-    {"\x1b]\x03"sv, {Char(3)}},
+    {"\x1b]11;rgb:00\x03"sv, {}},
+    {"\x1bP1$r0\rx\x1b\\y"sv, {Char('y')}},
+    {"\x1b]\x03"sv, {}},
     {"\x1b]11;\x18x\x1bP1\x1ay"sv, {Char('x'), Char('y')}},
     {"\x1b]11;rgb\x1b[Ax"sv, {Named(pc::KeyName::Up), Char('x')}},
     {"\x1bPx\x1b"sv, {}},
@@ -228,12 +239,12 @@ TEST(KeyDecoderTest, DecodesSequencesFedAtOnceAndByteByByte) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::PrintToString(c.bytes));
         EXPECT_EQ(DecodeAtOnce(c.bytes), c.keys);
-        EXPECT_EQ(DecodeByteByByte(c.bytes), c.keys);
+        EXPECT_EQ(DecodeByteByByte(c.bytes), c.split);
     }
 }
 
 // Inside tmux or GNU screen a held Esc arrives together with the next key: ESC and a printable
-// character are the two keys; sequences, control strings and the Alt forms of other keys stay.
+// character are the two keys; sequences, control strings and the pc::Alt forms of other keys stay.
 TEST(KeyDecoderTest, InAMultiplexerEscBeforeAPrintableCharacterIsTheEscKey) {
     const Case cases[] = {
         {"\x1b"
@@ -257,6 +268,107 @@ TEST(KeyDecoderTest, InAMultiplexerEscBeforeAPrintableCharacterIsTheEscKey) {
         while (auto key = decoder.next()) keys.push_back(*key);
         while (auto key = decoder.timeout()) keys.push_back(*key);
         EXPECT_EQ(keys, c.keys);
+    }
+}
+
+// Each piece is one read. A terminal sends pc::Alt with a key as ESC and the key in one write; a
+// person's Esc and the next key are two, however fast: an ESC that ends a read before a
+// printable character is the Esc key. What a slow link splits still joins: sequences (ESC [,
+// ESC O) and the answers (ESC ], ESC P); and pc::Alt with a control key is no person's Esc.
+TEST(KeyDecoderTest, AnEscThatEndsAReadBeforeAPrintableCharacterIsTheEscKey) {
+    const struct {
+        std::vector<std::string_view> reads;
+        Keys keys;
+    } cases[] = {
+        {{"abc", "\x1b", "cls"},
+         {Char('a'), Char('b'), Char('c'), Char(27), Char('c'), Char('l'), Char('s')}},
+        {{"abc\x1b", "cls"},
+         {Char('a'), Char('b'), Char('c'), Char(27), Char('c'), Char('l'), Char('s')}},
+        {{"\x1b", "\xc3\xa9"}, {Char(27), Glyph(130)}},
+        {{"\x1b"
+          "c",
+          "ls"},
+         {Char('c', pc::Alt), Char('l'), Char('s')}},
+        {{"\x1b", "[A", "\x1b", "O", "B"}, {Named(pc::KeyName::Up), Named(pc::KeyName::Down)}},
+        {{"\x1b", "]12;rgb:0/0/0\x1b\\", "\x1b", "P1$r2 q\x1b\\x"}, {Char('x')}},
+        {{"\x1b", "\x03"}, {Named(pc::KeyName::Break)}},
+        {{"\x1b", "\x1b[A"}, {Named(pc::KeyName::Up, pc::Alt)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.reads));
+        KeyDecoder decoder;
+        Keys keys;
+        for (std::string_view read : c.reads) {
+            decoder.feed(read);
+            while (auto key = decoder.next()) keys.push_back(*key);
+        }
+        while (auto key = decoder.timeout()) keys.push_back(*key);
+        EXPECT_EQ(keys, c.keys);
+    }
+}
+
+// Where pc::Alt sets the eighth bit (xterm, rxvt-unicode by default), pc::Alt with a control key comes
+// as its C1 form: U+0080 to U+009F in UTF-8, the byte itself in another locale. pc::Ctrl+pc::Alt+C is
+// pc::Ctrl+Break.
+TEST(KeyDecoderTest, C1ControlsAreAltWithTheirControlKey) {
+    const struct {
+        bool utf8;
+        std::string_view bytes;
+        Keys keys;
+    } cases[] = {
+        {true, "\xc2\x83", {Named(pc::KeyName::Break)}},
+        {true, "\xc2\x81\xc2\x9b", {Char(1, pc::Alt), Char(27, pc::Alt)}},
+        {true, "\x83x", {Char('x')}},
+        {false, "\x83", {Named(pc::KeyName::Break)}},
+        {false, "\x88\x9f", {Char(8, pc::Alt), Char(31, pc::Alt)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        KeyDecoder decoder;
+        decoder.setUtf8(c.utf8);
+        decoder.feed(c.bytes);
+        Keys keys;
+        while (auto key = decoder.next()) keys.push_back(*key);
+        while (auto key = decoder.timeout()) keys.push_back(*key);
+        EXPECT_EQ(keys, c.keys);
+    }
+}
+
+// The terminal's answers are handed on whole, in order, and never typed: control strings with
+// whatever they hold, DA1's answer, fed at once or a byte at a time. A cancelled string, or one
+// longer than any answer, is no reply.
+TEST(KeyDecoderTest, HandsOnTheTerminalsAnswers) {
+    const struct {
+        std::string bytes;
+        std::vector<std::string> replies;
+        Keys keys;
+    } cases[] = {
+        {"\x1bP1$r2 q\x1b\\\x1b]12;rgb:0/0/0\a\x1b[?64;1;2c",
+         {"P1$r2 q", "]12;rgb:0/0/0", "[?64;1;2c"},
+         {}},
+        {"a\x1b]4;1;rgb:\x03\x1c/0\x1b\\b", {"]4;1;rgb:\x03\x1c/0"}, {Char('a'), Char('b')}},
+        {"\x1b]4;4;rgb:0/0/e\x1b\x1b[?1;2c", {"]4;4;rgb:0/0/e", "[?1;2c"}, {}},
+        {"\x1b]12;rgb:0/0/0\x18x", {}, {Char('x')}},
+        {"\x1b]52;c;" + std::string(600, 'Q') + "\a\x1b[?6c", {"[?6c"}, {}},
+        {"\x1b[>0;1c\x1b[?1;2R", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        for (const bool byteByByte : {false, true}) {
+            KeyDecoder decoder;
+            Keys keys;
+            std::vector<std::string> replies;
+            for (std::size_t at = 0; at < c.bytes.size();) {
+                const std::size_t n = byteByByte ? 1 : c.bytes.size();
+                decoder.feed(std::string_view(c.bytes).substr(at, n));
+                at += n;
+                while (auto key = decoder.next()) keys.push_back(*key);
+                while (auto reply = decoder.nextReply()) replies.push_back(*reply);
+            }
+            while (auto key = decoder.timeout()) keys.push_back(*key);
+            EXPECT_EQ(replies, c.replies);
+            EXPECT_EQ(keys, c.keys);
+        }
     }
 }
 
@@ -363,7 +475,7 @@ TEST(KeyDecoderTest, TerminfoKeysAddToTheBuiltInTables) {
         {"\x1b[P", F(1)},                          // a kf1 that is DCH to the built-in tables
         {"\x1b\t", Named(pc::KeyName::ShiftTab)},  // the Linux console's kcbt
         {"\x1bx", Named(pc::KeyName::Home)},       // shorter than the next one
-        {"\x1bx5", F(5)},                          // extends Alt+x
+        {"\x1bx5", F(5)},                          // extends pc::Alt+x
         {"\x08", Named(pc::KeyName::Left)},        // a kcub1 of ^H: Backspace stays Backspace
         {"\x1b", Named(pc::KeyName::Insert)},      // a lone ESC stays the Esc key
         {"", Named(pc::KeyName::Delete)},          // absent

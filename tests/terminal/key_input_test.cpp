@@ -57,6 +57,28 @@ TEST_F(KeyInputTest, AWaitLongOverIsNoWaitAtAll) {
     EXPECT_TRUE(input_.escapeWaitOver());
 }
 
+// An answer split across reads by a slow link waits for its end longer than a sequence does;
+// one that never ends is dropped whole after that wait, and none of it is typed.
+TEST_F(KeyInputTest, AnAnswerWaitsLongerForItsEndAndIsNeverTyped) {
+    input_.feed("\x1b]12;rgb:00");
+    after(400);
+    EXPECT_FALSE(input_.escapeWaitOver());
+    input_.feed("00/0000/0000\x1b\\");
+    EXPECT_TRUE(input_.empty());
+    EXPECT_EQ(input_.takeReply(), "]12;rgb:0000/0000/0000");
+
+    input_.feed("\x1bP1$r2\x03 q");
+    after(KeyInput::kStringWait.count() - 1);
+    EXPECT_FALSE(input_.escapeWaitOver());
+    after(1);
+    EXPECT_TRUE(input_.escapeWaitOver());
+    input_.endEscapeWait();
+    EXPECT_TRUE(input_.empty());
+    EXPECT_EQ(input_.takeReply(), std::nullopt);
+    input_.feed("dir");
+    EXPECT_EQ(input_.take(), Key::character('d'));
+}
+
 TEST_F(KeyInputTest, ClearForgetsKeysAndHalfASequence) {
     input_.feed("ab\x1b[");
     EXPECT_EQ(input_.queued(), 2u);

@@ -392,7 +392,7 @@ TEST_P(RenderSequences, TerminalShowsEachFrame) {
     for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
         SCOPED_TRACE("step " + std::to_string(i + 1));
         scenario.steps[i](session);
-        bells += std::min(session.frame.bells, 1);  // one bell at most per frame
+        bells += std::min(session.frame.bells, kMaxBellsPerFrame);
         session.show();
         session.expectShowsFrame();
     }
@@ -536,16 +536,23 @@ TEST_F(RenderEconomy, NothingChangedSendsNothing) {
     EXPECT_EQ(session.show(), "");
 }
 
-// Bells refused in one burst of input sound once, changed cells or not.
-TEST_F(RenderEconomy, BellsOfOneFrameSoundOnce) {
-    for (const bool withChange : {false, true}) {
-        SCOPED_TRACE(withChange ? "with a change" : "alone");
-        if (withChange) session.frame.at(12, 40).ch = 'B';
-        session.frame.bells = 624985;
+// Each bell of one burst of input sounds, changed cells or not; a flood of them stays short.
+TEST_F(RenderEconomy, EachBellOfAFrameSoundsUpToABound) {
+    const struct {
+        int bells;
+        bool withChange;
+        long sent;
+    } cases[] = {{3, false, 3}, {2, true, 2}, {624985, false, kMaxBellsPerFrame}};
+    int heard = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bells) + (c.withChange ? " with a change" : " alone"));
+        if (c.withChange) session.frame.at(12, 40).ch = 'B';
+        session.frame.bells = c.bells;
         const std::string bytes = session.show();
-        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\a'), 1);
+        EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\a'), c.sent);
+        heard += static_cast<int>(c.sent);
     }
-    EXPECT_EQ(session.bellsHeard(), 2);
+    EXPECT_EQ(session.bellsHeard(), heard);
 }
 
 TEST_F(RenderEconomy, OneCellCostsAFewBytes) {
