@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 
 #include "pc/glyphs.h"
@@ -369,8 +370,10 @@ std::vector<char*> cStrings(std::vector<std::string>& strings) {
 struct ScreenCallbacks {
     static Session& session(void* user) { return *static_cast<Session*>(user); }
 
-    // Answers to terminal queries go back to the program as input.
+    // Answers to terminal queries go back to the program as input, unless a far side of the
+    // test's answers in libvterm's place.
     static void output(const char* bytes, std::size_t len, void* user) {
+        if (session(user).farSide_) return;
         session(user).pendingInput_.append(bytes, len);
     }
 
@@ -436,7 +439,8 @@ std::string keyBytes(std::string_view name) {
 
 // ---- Session: start and end -------------------------------------------------------------------
 
-Session::Session(Options options) : rows_(options.rows), cols_(options.cols) {
+Session::Session(Options options)
+    : rows_(options.rows), cols_(options.cols), farSide_(options.farSide) {
     try {
         makeDir(options);
         openTerminal(options);
@@ -537,8 +541,11 @@ std::size_t Session::pump(int waitMs) {
         poll(nullptr, 0, waitMs);
         return 0;
     }
+    sendDueAnswers();
     pollfd p{master_, static_cast<short>(POLLIN | (pendingInput_.empty() ? 0 : POLLOUT)), 0};
-    if (poll(&p, 1, waitMs) <= 0) return 0;
+    const int ready = poll(&p, 1, std::min(waitMs, msToNextAnswer()));
+    sendDueAnswers();
+    if (ready <= 0) return 0;
     const std::size_t before = output_.size();
     if (p.revents & POLLOUT) writePending();
     if (p.revents & (POLLIN | POLLHUP | POLLERR)) readOutput();
@@ -552,6 +559,7 @@ void Session::readOutput() {
         if (n > 0) {
             output_.append(buf, static_cast<std::size_t>(n));
             vterm_input_write(vt_, buf, static_cast<std::size_t>(n));
+            if (farSide_) answerQuestions();
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
@@ -559,6 +567,107 @@ void Session::readOutput() {
             return;
         }
     }
+}
+
+// ---- Session: the far side's answers ----------------------------------------------------------
+
+namespace {
+
+constexpr std::string_view kAskStyle = "\x1bP$q q\x1b\\";
+constexpr std::string_view kAskColour = "\x1b]12;?\x1b\\";
+constexpr std::string_view kResetColour = "\x1b]112\a";
+constexpr std::string_view kAskSgr = "\x1bP$qm\x1b\\";
+constexpr std::string_view kAskDa1 = "\x1b[c";
+constexpr std::string_view kAskEntry = "\x1b]4;";  // then n ; ? ST
+constexpr std::string_view kAskEntryEnd = ";?\x1b\\";
+constexpr std::string_view kSt = "\x1b\\";
+
+// The length of the question at the front of `in`, its palette entry in `entry`; 0 where there
+// is none, -1 where `in` may still become one.
+int questionAt(std::string_view in, int& entry) {
+    for (std::string_view q : {kAskStyle, kAskColour, kResetColour, kAskSgr, kAskDa1}) {
+        if (in.starts_with(q)) return static_cast<int>(q.size());
+        if (q.starts_with(in)) return -1;
+    }
+    if (!in.starts_with(kAskEntry)) return kAskEntry.starts_with(in) ? -1 : 0;
+    const std::size_t digits = in.find_first_not_of("0123456789", kAskEntry.size());
+    if (digits == std::string_view::npos) return -1;
+    const std::string_view rest = in.substr(digits);
+    if (!rest.starts_with(kAskEntryEnd)) return kAskEntryEnd.starts_with(rest) ? -1 : 0;
+    entry = std::atoi(std::string(in.substr(kAskEntry.size(), digits)).c_str());
+    return static_cast<int>(digits + kAskEntryEnd.size());
+}
+
+}  // namespace
+
+// Reads the program's output for the questions and answers them as the far side would.
+void Session::answerQuestions() {
+    const FarSide& far = *farSide_;
+    std::string said;
+    while (true) {
+        const std::size_t esc = output_.find('\x1b', questionsRead_);
+        if (esc == std::string::npos) {
+            questionsRead_ = output_.size();
+            break;
+        }
+        int entry = -1;
+        const int length = questionAt(std::string_view(output_).substr(esc), entry);
+        if (length < 0) {
+            questionsRead_ = esc;  // the rest of it is still to come
+            break;
+        }
+        questionsRead_ = esc + (length == 0 ? 1 : static_cast<std::size_t>(length));
+        const std::string_view q = std::string_view(output_).substr(esc, length);
+        if (q == kAskStyle && far.cursorStyle >= 0) {
+            said += "\x1bP1$r" + std::to_string(far.cursorStyle) + " q" + std::string(kSt);
+        } else if (q == kResetColour) {
+            ownColourAsked_ = true;
+        } else if (q == kAskColour) {
+            std::string colour = ownColourAsked_ ? far.ownCursorColour : far.cursorColour;
+            if (!ownColourAsked_ && far.insideColour != 0 && !colour.empty())
+                colour[colour.size() / 2] = far.insideColour;
+            if (!colour.empty()) said += "\x1b]12;" + colour + std::string(kSt);
+        } else if (q == kAskSgr) {
+            said += far.keepsDirectColour ? "\x1bP1$r0;38:2::1:2:3m\x1b\\" : "\x1bP1$r0m\x1b\\";
+        } else if (q == kAskDa1) {
+            said += "\x1b[?62;22c";
+        } else if (entry >= 0) {
+            for (const auto& [number, colour] : far.palette) {
+                if (number == entry)
+                    said += "\x1b]4;" + std::to_string(entry) + ";" + colour + std::string(kSt);
+            }
+        }
+    }
+    if (said.empty() || far.when == FarSide::Never) return;
+    if (!farSideSpoke_) said = far.before + said;
+    const auto now = Clock::now();
+    const auto later = now + std::chrono::milliseconds(far.delayMs);
+    if (far.when == FarSide::Split && !farSideSpoke_) {
+        const std::size_t at = far.before.size() + far.splitAt;
+        answers_.push_back({now, said.substr(0, at)});
+        answers_.push_back({later, said.substr(std::min(at, said.size()))});
+    } else {
+        answers_.push_back({far.when == FarSide::AtOnce ? now : later, said});
+    }
+    farSideSpoke_ = true;
+}
+
+void Session::sendDueAnswers() {
+    const auto now = Clock::now();
+    bool sent = false;
+    while (!answers_.empty() && answers_.front().due <= now) {
+        pendingInput_ += answers_.front().bytes;
+        answers_.erase(answers_.begin());
+        sent = true;
+    }
+    if (sent && !masterDead_) writePending();
+}
+
+int Session::msToNextAnswer() const {
+    if (answers_.empty()) return std::numeric_limits<int>::max();
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(answers_.front().due - Clock::now());
+    return std::max(0, static_cast<int>(left.count()));
 }
 
 void Session::writePending() {
@@ -616,9 +725,15 @@ void Session::type(std::string_view bytes) {
     settle();
 }
 
+// Keys typed while answers are still on their way go after them, as on a real link: the
+// terminal sends its answers and the keys on one stream, in order.
 void Session::send(std::string_view bytes) {
     if (masterDead_) {
         ADD_FAILURE() << "typing after the terminal closed";
+        return;
+    }
+    if (!answers_.empty()) {
+        answers_.push_back({answers_.back().due, std::string(bytes)});
         return;
     }
     pendingInput_.append(bytes);
@@ -657,6 +772,14 @@ void Session::signal(int sig) {
     }
     kill(pid_, sig);
     settle();
+}
+
+void Session::stopOutput() {
+    if (tcflow(slave_, TCOOFF) != 0) ADD_FAILURE() << errnoText("tcflow");
+}
+
+void Session::startOutput() {
+    if (tcflow(slave_, TCOON) != 0) ADD_FAILURE() << errnoText("tcflow");
 }
 
 void Session::hangUp() {

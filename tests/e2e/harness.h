@@ -9,11 +9,14 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct VTerm;
@@ -21,8 +24,34 @@ struct VTermScreen;
 
 namespace e2e {
 
+// A far side of the terminal that answers the program's start-up questions as a terminal
+// would, in place of libvterm's own answers (which come at once, and only for DA1 and DECRQSS):
+// what it says, and when.
+struct FarSide {
+    enum When {
+        AtOnce,
+        Late,   // every answer after delayMs, as over a slow link
+        Split,  // the bytes up to splitAt at once, the rest after delayMs: across the wait
+        Never,  // no answer at all, not even DA1's
+    } when = AtOnce;
+    int delayMs = 0;
+    std::size_t splitAt = 0;
+    std::string before{};  // bytes sent ahead of the answers (noise, keys typed meanwhile)
+    std::string cursorColour = "rgb:ffff/0000/0000";     // the user's; "" answers nothing
+    std::string ownCursorColour = "rgb:ffff/ffff/ffff";  // after OSC 112
+    int cursorStyle = 4;                                 // DECSCUSR; -1 answers nothing
+    // Palette entries it answers for, by number ("" for none): by default only entry 1, the
+    // user's own red.
+    std::vector<std::pair<int, std::string>> palette{{1, "rgb:1212/3434/5656"}};
+    bool keepsDirectColour = false;  // its answer to DECRQSS for SGR
+    // Replaces a byte of the cursor colour's answer with this one (0: none): a byte 3 inside.
+    char insideColour = 0;
+};
+
 struct Options {
     int rows = 25, cols = 80;
+    // Answers the start-up questions in place of libvterm (see FarSide).
+    std::optional<FarSide> farSide{};
     // The program and its arguments; empty runs fakecmd itself. A name without '/' is looked up
     // in PATH.
     std::vector<std::string> argv{};
@@ -105,7 +134,11 @@ class Session {
     void key(std::string_view name);    // see keyBytes(); an unknown name fails the test
     void resize(int rows, int cols);    // the kernel sends SIGWINCH; the screen follows
     void signal(int sig);               // to the child
-    void hangUp();                      // closes the terminal (the child gets SIGHUP)
+    // Output held back by flow control, as another program's tcflow or a serial line's XOFF
+    // does, and let go again.
+    void stopOutput();
+    void startOutput();
+    void hangUp();  // closes the terminal (the child gets SIGHUP)
 
     // Waiting. settle() reads output until none arrives for quietMs; when the program never goes
     // quiet it fails the test after limitMs. The waits return false on timeout, or early when
@@ -148,6 +181,9 @@ class Session {
     void startChild(const Options& options);
     std::size_t pump(int waitMs);
     void readOutput();
+    void answerQuestions();
+    void sendDueAnswers();
+    int msToNextAnswer() const;
     void writePending();
     bool reap(int options);
     bool inRange(int r, int c) const;
@@ -166,6 +202,15 @@ class Session {
     Cursor cursor_;
     int bells_ = 0;
     std::string output_, pendingInput_, modesAtStart_;
+    std::optional<FarSide> farSide_;
+    std::size_t questionsRead_ = 0;  // how far output_ has been read for questions
+    bool ownColourAsked_ = false;    // OSC 112 has come: the next OSC 12 asks for the own colour
+    bool farSideSpoke_ = false;      // its first answers, with the bytes before them, are out
+    struct Answer {
+        std::chrono::steady_clock::time_point due;
+        std::string bytes;
+    };
+    std::vector<Answer> answers_;  // by due time
 };
 
 }  // namespace e2e
