@@ -85,6 +85,10 @@ inline constexpr std::string_view kRestoreCursor =
 // OSC 12 sets the cursor's colour (here the PC's light grey text colour); OSC 112 gives the
 // terminal its own colour back. Both end with BEL, which every terminal that knows them takes.
 inline constexpr std::string_view kCursorColourPc = "\x1b]12;#AAAAAA\a";
+// A cursor colour a hair from the PC's, set at start just before OSC 112: a terminal that still
+// names it afterwards takes no OSC 112 (st), so the colour found is put back by name.
+inline constexpr std::string_view kCursorColourMark = "\x1b]12;#AAAAAB\a";
+inline constexpr unsigned kCursorColourMarkRgb = 0xAAAAAB;
 inline constexpr std::string_view kCursorColourReset = "\x1b]112\a";
 inline constexpr std::string_view kCursorColourSet = "\x1b]12;";  // OSC 12 ; colour BEL
 // mlterm's own settings, OSC 5379 ; name=value BEL: the cursor's colour, and its default back.

@@ -77,6 +77,39 @@ bool KeepsDirectColour(std::string_view setting) {
     return false;
 }
 
+// One channel of a colour name, 1 to 4 hex digits, as 8 bits.
+std::optional<unsigned> Channel(std::string_view hex) {
+    if (hex.empty() || hex.size() > 4 ||
+        !std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(c); }))
+        return std::nullopt;
+    const unsigned value = std::stoul(std::string(hex), nullptr, 16);
+    switch (hex.size()) {
+        case 1:
+            return value * 17;
+        case 2:
+            return value;
+        case 3:
+            return value >> 4;
+        default:
+            return value >> 8;
+    }
+}
+
+// The colour of a name of the form rgb:R/G/B, as 0xRRGGBB.
+std::optional<unsigned> RgbOf(std::string_view name) {
+    if (!name.starts_with("rgb:")) return std::nullopt;
+    unsigned rgb = 0;
+    std::string_view rest = name.substr(4);
+    for (int i = 0; i < 3; ++i) {
+        const std::size_t slash = rest.find('/');
+        const std::optional<unsigned> channel = Channel(rest.substr(0, slash));
+        if (!channel || (i < 2) == (slash == std::string_view::npos)) return std::nullopt;
+        rgb = rgb << 8 | *channel;
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    }
+    return rgb;
+}
+
 }  // namespace
 
 StartReplies::StartReplies(StartQuestions asked) {
@@ -98,6 +131,7 @@ std::string StartReplies::queries() const {
                 bytes += seq::kQueryCursorColour;
                 break;
             case Group::DefaultColour:
+                bytes += seq::kCursorColourMark;
                 bytes += seq::kCursorColourReset;
                 bytes += seq::kQueryCursorColour;
                 break;
@@ -150,7 +184,8 @@ bool StartReplies::takeColourString(std::string_view body) {
         const std::string_view colour = body.substr(3);
         if (!SafeColourName(colour) || !asked) return false;
         if (asked->group == Group::StyleAndColour) return Learn(found_.colour, std::string(colour));
-        if (asked->group == Group::DefaultColour)
+        // The mark still there: OSC 112 did nothing, and the terminal's own colour is unknown.
+        if (asked->group == Group::DefaultColour && RgbOf(colour) != seq::kCursorColourMarkRgb)
             return Learn(found_.defaultColour, std::string(colour));
         return false;
     }

@@ -1,10 +1,10 @@
 // The questions asked of the terminal at start and the reading of its answers: the cursor's
-// style (DECRQSS for DECSCUSR), its colour as found and the terminal's own (OSC 12 ; ? before
-// and after OSC 112), the palette entries (OSC 4 ; n ; ?) and whether a 24-bit colour is kept
-// (DECRQSS for SGR). Every question is followed by DA1, which every terminal answers, and in
-// order: an answer is known by the number of DA1 answers before it, however late it comes, even
-// one that leaves out its entry number (tmux's OSC 4 answers do). Pure: the replies come from
-// the key decoder.
+// style (DECRQSS for DECSCUSR), its colour as found and the terminal's own (OSC 12 ; ? before,
+// and after a mark colour and OSC 112), the palette entries (OSC 4 ; n ; ?) and whether a 24-bit
+// colour is kept (DECRQSS for SGR). Every question is followed by DA1, which every terminal
+// answers, and in order: an answer is known by the number of DA1 answers before it, however late it
+// comes, even one that leaves out its entry number (tmux's OSC 4 answers do). Pure: the replies
+// come from the key decoder.
 #pragma once
 
 #include <string>

@@ -43,9 +43,20 @@ bool Keyboard::keyWaiting() {
     return !input_.empty();
 }
 
+// What waits in the kernel is read through the decoder, a bounded amount, for the answers in it.
 void Keyboard::discardTypedAhead() {
+    for (int round = 0; round < kMaxReads && !gone_ && pollInput(0, false) == Poll::Ready;
+         ++round) {
+        std::array<char, kReadAhead> buffer;
+        const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+        if (n <= 0) break;
+        read_.append(buffer.data(), static_cast<std::size_t>(n));
+        feedRead();
+        input_.discardKeys();
+    }
     ::tcflush(fd_, TCIFLUSH);
-    input_.clear();
+    read_.clear();
+    input_.discardKeys();
 }
 
 void Keyboard::setInterruptHandler(std::function<void()> handler) {

@@ -34,9 +34,10 @@ class Keyboard {
     bool keyWaiting();
 
     // Forgets every key typed ahead: the kernel's input queue, the decoder's bytes, the queue.
-    // A Ctrl+Break read from the terminal empties the queue of the keys typed before it; one that
-    // waits in the kernel behind a full queue is read, and does so, once the keys before it have
-    // made room.
+    // The terminal's answers among them are no keys: they are still handed on, and one half
+    // received goes on to its end. A Ctrl+Break read from the terminal empties the queue of the
+    // keys typed before it; one that waits in the kernel behind a full queue is read, and does
+    // so, once the keys before it have made room.
     void discardTypedAhead();
 
     // Called when a wait is interrupted by a signal, so that the owner can repaint after

@@ -73,6 +73,7 @@ void Terminal::takeOver(Keyboard* keyboard) {
     terminal::Capabilities beforeAnswers = capabilities_;
     beforeAnswers.paletteSet.clear();
     beforeAnswers.paletteReset.clear();
+    beforeAnswers.cursorColour = capabilities_.queriesAtStart;  // the questions mark it
     RecordTerminal({keyboardFd_, screenFd_}, screenFd_, beforeAnswers);
     InstallSignalHandlers();
     EnterRawMode();

@@ -20,8 +20,8 @@ TerminalHost::TerminalHost() : renderer_(terminal_.rendererOptions()) {
     renderer_.invalidate();
     if (terminal_.keyboardFd() >= 0) {
         const terminal::Capabilities& caps = terminal_.capabilities();
-        keyboard_ = std::make_unique<hosts::posix::Keyboard>(
-            terminal_.keyboardFd(), caps.keys, caps.escHeldByMultiplexer, caps.utf8);
+        keyboard_ = std::make_unique<hosts::posix::Keyboard>(terminal_.keyboardFd(), caps.keys,
+                                                             caps.escHeldByMultiplexer, caps.utf8);
         keyboard_->setInterruptHandler([this] { catchUpWithSignals(); });
     }
     terminal_.takeOver(keyboard_.get());

@@ -39,6 +39,11 @@ void KeyInput::takeDecoded() {
     while (std::optional<Key> key = decoder_.next()) queue_.push(*key);
 }
 
+void KeyInput::discardKeys() {
+    if (!decoder_.inControlString()) decoder_.clear();
+    queue_.clear();
+}
+
 void KeyInput::clear() {
     decoder_.clear();
     queue_.clear();

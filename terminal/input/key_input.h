@@ -63,6 +63,9 @@ class KeyInput {
     std::size_t queued() const { return queue_.size(); }
     // Forgets every key typed ahead and every byte half decoded.
     void clear();
+    // Forgets every key typed ahead and every byte half decoded, but for an answer of the
+    // terminal's half received, which goes on to its end and is never typed.
+    void discardKeys();
 
   private:
     // Queues every key the decoder has complete.

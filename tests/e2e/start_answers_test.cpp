@@ -65,6 +65,13 @@ FarSide ByteThreeInside() {
     return far;
 }
 
+// alacritty: black for its cursor drawn in the cell's colours, before OSC 112 and after.
+FarSide NamesItsOwnColour() {
+    FarSide far;
+    far.cursorColour = far.ownCursorColour = "rgb:0000/0000/0000";
+    return far;
+}
+
 FarSide KeepsDirectColour() {
     FarSide far;
     far.keepsDirectColour = true;
@@ -84,6 +91,7 @@ const AnswerCase kAnswerCases[] = {
     // Not a colour to send back: the cursor's colour is the terminal's own at the end; the
     // style, answered apart, stands.
     {"ByteThreeInside", ByteThreeInside(), "C:\\>x", true, false, Blue::PaletteEntry},
+    {"NamesItsOwnColour", NamesItsOwnColour(), "C:\\>x", true, false, Blue::PaletteEntry},
     {"KeepsDirectColour", KeepsDirectColour(), "C:\\>x", true, true, Blue::Rgb},
     // Keys typed while the answers are awaited: Ctrl+C is the break at the first prompt,
     // Ctrl+\ the editor's Right (a blank at the end of the line); neither is a signal.
@@ -126,6 +134,7 @@ TEST_P(StartAnswers, AreNeverTypedAndArePutBackAtTheEnd) {
         s.key("Ctrl+c");
     }
     ASSERT_TRUE(s.waitForText(0, kHitAnyKey)) << s.screenText();
+    if (breaks) s.waitUntil([] { return false; }, c.far.delayMs + 200);  // a key after the wait
     EXPECT_EQ(s.row(1), std::string(c.firstRow) + (breaks ? "" : "*Break*"));
     EXPECT_EQ(s.cell(2, 1).rawBg.index, BlueIndexOf(c.blue));
     s.type("y");

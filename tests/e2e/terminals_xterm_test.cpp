@@ -380,9 +380,11 @@ struct RealTerminal {
     // What a terminal cannot do, found in these runs: mlterm draws its underline cursor in a
     // colour of its own, whatever OSC 12 or its cursor colour setting say; rxvt-unicode neither
     // reports its cursor colour nor resets it, so the cursor keeps the PC's light grey after the
-    // run.
+    // run; alacritty reports no colour set by OSC 12.
     bool drawsUnderline = true;
     bool putsCursorColourBack = true;
+    // The terminal reaches the program through a slow link of this delay each way (0: none).
+    int slowLinkMs = 0;
 };
 
 void PrintTo(const RealTerminal& t, std::ostream* os) {
@@ -433,6 +435,20 @@ const RealTerminal kRealTerminals[] = {
       "initial_window_height=25c", "-o", "window_padding_width=0"},
      Inside::Direct,
      2},
+    // alacritty names the cursor colour of its configuration (black for none) whatever OSC 12
+    // set: the user's own colour cannot be known, and the end gives it its own (OSC 112).
+    {"Alacritty",
+     "alacritty",
+     {"alacritty", "-o", "window.dimensions.columns=80", "-o", "window.dimensions.lines=25", "-e"},
+     Inside::Direct,
+     2,
+     true,
+     false},
+    // Through a link of 150 ms each way every answer comes after the start's wait: the
+    // palette is left as it is and the 256-colour cube's nearest entries arrive (#0000AF),
+    // but the late answers still put the cursor back.
+    {"XtermSlowLink", "xterm", XtermWith({"-tn", "xterm-256color", "-e"}), Inside::Direct, 8, true,
+     true, 150},
     {"TmuxInXterm", "tmux", XtermWith({"-tn", "xterm-256color", "-e"}), Inside::Tmux, 2},
     {"ScreenInXterm", "screen", XtermWith({"-tn", "xterm-256color", "-e"}), Inside::Screen, 8},
 };
@@ -469,6 +485,8 @@ class TerminalRun {
         : display_(display.name()), dir_(dir), terminal_(t) {
         writeScript();
         std::vector<std::string> argv = t.argv;
+        if (t.slowLinkMs > 0)
+            argv.insert(argv.end(), {SLOW_LINK_BIN, std::to_string(t.slowLinkMs)});
         const std::string script = (dir / "run.sh").string();
         if (t.inside == Inside::Tmux) {
             writeFile("tmux.conf", "set -g status off\n");
@@ -550,6 +568,9 @@ class TerminalRun {
                   "#!/bin/sh\n"
                   "cd \"$(dirname \"$0\")\"\n"
                   "stty size > size\n"
+                  // The user's own settings, made before the run: a palette entry (the blue)
+                  // and the cursor colour.
+                  "printf '\\033]4;4;rgb:30/50/c0\\033\\\\\\033]12;rgb:00/c0/00\\033\\\\'\n"
                   // Two cells in the terminal's own blue; the cursor below them.
                   "printf '\\033[44m  \\033[0m\\r\\n'\n"
                   ": > before\n"
@@ -683,6 +704,21 @@ std::vector<std::vector<std::uint32_t>> LooksOf(const std::vector<Picture>& shot
     return looks;
 }
 
+// The most a pixel of the cursor's cell stands out, in one channel, from the empty cell beside
+// it, over a second of pictures (a blinking cursor is seen in one of them).
+int CursorContrast(const std::vector<Picture>& shots, const Box& cursor, const Box& beside) {
+    int most = 0;
+    for (const Picture& p : shots) {
+        const std::vector<std::uint32_t> background = CellPixels(p, beside);
+        if (background.empty()) continue;
+        for (std::uint32_t pixel : CellPixels(p, cursor))
+            most = std::max(most, ColourDistance(pixel, background.front()));
+    }
+    return most;
+}
+// A cursor that stands out less than this is not seen: black on a dark grey, say.
+constexpr int kVisible = 48;
+
 class TerminalMatrixReal : public ::testing::TestWithParam<RealTerminal> {
   protected:
     // Waits for a picture where the screen shows `text` and the cursor, without a fault; the
@@ -809,6 +845,11 @@ TEST_P(TerminalMatrixReal, ScreensKeysAndTheTerminalAsItWas) {
         }
     } else {
         EXPECT_GT(cursorAfter.size(), 1u) << "the blinking cursor no longer blinks";
+    }
+    // Where its colour cannot be put back, the cursor still shows on the terminal's background.
+    if (!t.putsCursorColourBack) {
+        EXPECT_GT(CursorContrast(after, grid->cell(2, 1), grid->cell(2, 2)), kVisible)
+            << "the cursor does not show after the end";
     }
     EXPECT_EQ(LooksOf(after, grid->cell(1, 1)), LooksOf(before, grid->cell(1, 1)))
         << "the terminal's own blue is not as it was";

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace pc {
 
@@ -124,6 +125,21 @@ TEST_F(KeyboardTest, DiscardTypedAheadEmptiesKernelDecoderAndQueue) {
     EXPECT_FALSE(keyboard.keyWaiting());
     type("A");
     EXPECT_EQ(keyboard.read(), pc::Key::character('A'));
+}
+
+// The terminal's answers waiting among the keys are no keys typed ahead: they are handed on,
+// and one half received goes on to its end instead of being typed.
+TEST_F(KeyboardTest, DiscardTypedAheadKeepsTheTerminalsAnswers) {
+    Keyboard keyboard(slave_);
+    std::vector<std::string> replies;
+    keyboard.setReplyHandler([&](std::string_view reply) { replies.emplace_back(reply); });
+    type("ab\x1b]12;rgb:0/0/0\x1b\\cd\x1b]4;1;rgb:");
+    waitUntilArrived();
+    keyboard.discardTypedAhead();
+    EXPECT_FALSE(keyboard.keyWaiting());
+    type("1/2/3\x1b\\x");
+    EXPECT_EQ(keyboard.read(), pc::Key::character('x'));
+    EXPECT_EQ(replies, (std::vector<std::string>{"]12;rgb:0/0/0", "]4;1;rgb:1/2/3"}));
 }
 
 TEST_F(KeyboardTest, BreakEmptiesTheQueueOfKeysTypedBeforeIt) {

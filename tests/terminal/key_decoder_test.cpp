@@ -170,7 +170,8 @@ const std::vector<Case> kCases = {
       Named(pc::KeyName::Left), Named(pc::KeyName::Center), Named(pc::KeyName::Right),
       Named(pc::KeyName::End), Named(pc::KeyName::Down), Named(pc::KeyName::PageDown),
       Named(pc::KeyName::Insert), Named(pc::KeyName::Delete)}},
-    // rxvt: pc::Ctrl ^, pc::Shift $, pc::Ctrl+pc::Shift @ on numbered keys; pc::Ctrl+arrows as SS3 a..d, pc::Shift+arrows
+    // rxvt: pc::Ctrl ^, pc::Shift $, pc::Ctrl+pc::Shift @ on numbered keys; pc::Ctrl+arrows as SS3
+    // a..d, pc::Shift+arrows
     // as CSI a..d.
     {"\x1b[5^\x1b[3$\x1b[2@\x1b[11$"sv,
      {Named(pc::KeyName::PageUp, pc::Ctrl), Named(pc::KeyName::Delete),
@@ -307,9 +308,9 @@ TEST(KeyDecoderTest, AnEscThatEndsAReadBeforeAPrintableCharacterIsTheEscKey) {
     }
 }
 
-// Where pc::Alt sets the eighth bit (xterm, rxvt-unicode by default), pc::Alt with a control key comes
-// as its C1 form: U+0080 to U+009F in UTF-8, the byte itself in another locale. pc::Ctrl+pc::Alt+C is
-// pc::Ctrl+Break.
+// Where pc::Alt sets the eighth bit (xterm, rxvt-unicode by default), pc::Alt with a control key
+// comes as its C1 form: U+0080 to U+009F in UTF-8, the byte itself in another locale.
+// pc::Ctrl+pc::Alt+C is pc::Ctrl+Break.
 TEST(KeyDecoderTest, C1ControlsAreAltWithTheirControlKey) {
     const struct {
         bool utf8;
