@@ -70,15 +70,17 @@ void Terminal::requireCursorAddressing() const {
 // answers are in, the record puts back only what the start has changed: the palette is not set
 // yet.
 void Terminal::takeOver(Keyboard* keyboard) {
+    const bool ask = keyboard && screenFd_ >= 0 && capabilities_.queriesAtStart;
+    // The questions set a mark as the cursor colour: from then on every end resets it, and the
+    // cursor takes the PC's colour for the run.
+    if (ask) capabilities_.cursorColour = true;
     terminal::Capabilities beforeAnswers = capabilities_;
     beforeAnswers.paletteSet.clear();
     beforeAnswers.paletteReset.clear();
-    beforeAnswers.cursorColour = capabilities_.queriesAtStart;  // the questions mark it
     RecordTerminal({keyboardFd_, screenFd_}, screenFd_, beforeAnswers);
     InstallSignalHandlers();
     EnterRawMode();
     try {
-        const bool ask = keyboard && screenFd_ >= 0 && capabilities_.queriesAtStart;
         if (ask) askAtStart(*keyboard);
         capabilities_ = terminal::WithAnswers(capabilities_, replies_.found(), ask);
         RecordSequences(capabilities_);
