@@ -68,12 +68,19 @@
     },
   });
   // A touch brings up the soft keyboard (the text field takes the focus) and the PC keys' row.
-  // Elsewhere the field stays unfocused: its caret would blink, and cost, all the time.
-  document.addEventListener('pointerdown', (event) => {
+  // The focus is taken again as the finger lifts, where the browser counts the tap as the
+  // user's (a phone shows its keyboard only for a focus the user gave). Elsewhere the field
+  // stays unfocused: its caret would blink, and cost, all the time.
+  function focusTyping(event) {
     if (event.pointerType !== 'touch') return;
     document.body.classList.add('touched');
     typing.focus({ preventScroll: true });
-  });
+  }
+  document.addEventListener('pointerdown', focusTyping);
+  document.addEventListener('pointerup', focusTyping);
+  // The mouse press that the browser makes of a tap would take the focus away again, and with
+  // it the soft keyboard; nothing on the page is the mouse's to focus or select.
+  document.addEventListener('mousedown', (event) => event.preventDefault());
   document.addEventListener('click', () => {
     enterFullScreen();
     if (state === 'ended') start();

@@ -691,6 +691,40 @@ describe('the single file', () => {
   });
 });
 
+describe('a tap', () => {
+  // The events of a tap, logged as they reach the page.
+  const logTapEvents = () => {
+    window.tapEvents = [];
+    for (const type of ['pointerdown', 'touchstart', 'touchend', 'mousedown', 'mouseup', 'click',
+      'focusin', 'focusout']) {
+      document.addEventListener(type, () => window.tapEvents.push(type), true);
+    }
+  };
+  // An iPhone's browser has no full screen for a page; elsewhere it may be refused.
+  const noFullScreen = () => { Element.prototype.requestFullscreen = undefined; };
+  const cases = [];
+  for (const [device, width, height] of [['phone', 390, 844], ['tablet', 820, 1180]]) {
+    for (const fullScreen of [true, false]) cases.push({ device, width, height, fullScreen });
+  }
+  for (const { device, width, height, fullScreen } of cases) {
+    const with_ = fullScreen ? 'full screen' : 'no full screen';
+    it(`on a ${device} (${with_}) leaves the text field focused, for the soft keyboard`, async () => {
+      const setUp = `(${logTapEvents})();` + (fullScreen ? '' : `(${noFullScreen})();`);
+      const { page } = await openPage(session, { width, height, phone: true, beforePage: setUp });
+      await page.touchscreen.tap(width / 2, height / 4);
+      // The whole tap has reached the page: its click comes last.
+      await page.waitForFunction(() => window.tapEvents.includes('click'));
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      const after = await page.evaluate(() => ({
+        focused: document.activeElement?.id, events: window.tapEvents }));
+      assert.equal(after.focused, 'typing', after.events.join(' '));
+      // ...and what the soft keyboard types reaches the program.
+      await typeSteps(page, ['dir', { shows: 'dir' }]);
+      await page.close();
+    });
+  }
+});
+
 describe('a phone', () => {
   it('shows the PC keys below the screen once touched, and they reach the program', async () => {
     const { page } = await openPage(session, { width: 390, height: 844, phone: true });
