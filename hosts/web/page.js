@@ -1,8 +1,8 @@
 // The page around the program: it starts a run, draws its frames on the VGA screen, hands it
-// the key presses, beeps for it, and keeps the last screen when it ends; a key or a tap then
-// starts a new run, as typing the program's name again would. A click or F11 makes the page
-// full screen, where the keyboard is locked so that Esc and the browser's own keys reach the
-// program.
+// the key presses and taps, beeps for it, and keeps the last screen when it ends; a key or a
+// tap then starts a new run, as typing the program's name again would. A click or F11 makes
+// the page full screen, where the keyboard is locked so that Esc and the browser's own keys
+// reach the program.
 //
 // For tests: window.fakecmdScreen is the VgaScreen, window.fakecmdModule the running program's
 // module (its FS holds JUNK.FIL), window.fakecmdEnded says whether the program ended.
@@ -43,6 +43,12 @@
   });
 
   // ---- Keys and taps ----
+  // A tap (or a click) is the press of a key that types nothing, the keypad's 5: the prompt
+  // ignores it, and it answers "Hit any key to return to system".
+  const kTap = { code: '', named: 'Clear', character: 0, mods: 0 };
+
+  // After the end, a press starts a new run and is not typed into it. Only a press that begins
+  // after the end does: the click that follows the tap which ended the run starts nothing.
   function press(keyPress) {
     if (state === 'ended') {
       start();
@@ -76,15 +82,15 @@
     document.body.classList.add('touched');
     typing.focus({ preventScroll: true });
   }
-  document.addEventListener('pointerdown', focusTyping);
+  document.addEventListener('pointerdown', (event) => {
+    focusTyping(event);
+    if (event.isPrimary && event.button === 0) press(kTap);
+  });
   document.addEventListener('pointerup', focusTyping);
   // The mouse press that the browser makes of a tap would take the focus away again, and with
   // it the soft keyboard; nothing on the page is the mouse's to focus or select.
   document.addEventListener('mousedown', (event) => event.preventDefault());
-  document.addEventListener('click', () => {
-    enterFullScreen();
-    if (state === 'ended') start();
-  });
+  document.addEventListener('click', enterFullScreen);
   // No browser menu over the screen: a PC screen has none.
   document.addEventListener('contextmenu', (event) => event.preventDefault());
 

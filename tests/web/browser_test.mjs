@@ -273,6 +273,35 @@ describe('Ctrl with a letter in other layouts', () => {
   }
 });
 
+describe('the wait on a touch screen', () => {
+  // Each way of answering "Hit any key" with a finger ends the run; the ended screen stays until
+  // the next tap, which starts a new run.
+  const ways = [
+    { name: 'a tap on the screen', act: (page) => page.touchscreen.tap(195, 150) },
+    { name: 'a PC key', act: (page) => page.tap('#pc-keys [data-named="Home"]') },
+  ];
+  for (const { name, act } of ways) {
+    it(`${name} answers the wait, and only that`, async () => {
+      const { page, problems } = await openPage(session, { width: 390, height: 844, phone: true });
+      await page.touchscreen.tap(195, 150);
+      await page.waitForFunction(() => document.body.classList.contains('touched'));
+      await page.tap('#pc-keys [data-code="KeyC"]');
+      const waiting = written(await waitForScreen(page, (shown) => shown.includes(kHitAnyKey)));
+      assert.deepEqual(waiting, [`${kPrompt}*Break*`, kHitAnyKey]);
+      await act(page);
+      await waitForEnd(page);
+      // The whole tap is over and the screen it ended is still there.
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      assert.equal(await page.evaluate(() => document.body.dataset.state), 'ended');
+      assert.deepEqual(written((await screenLines(page)).map((line) => line.trimEnd())), waiting);
+      await page.touchscreen.tap(195, 150);
+      await waitForScreen(page, (shown) => written(shown).length === 1 && shown[0] === kPrompt);
+      assert.deepEqual(problems, []);
+      await page.close();
+    });
+  }
+});
+
 describe('after the end', () => {
   // Each way of pressing on the page after the end starts the program again, once.
   const ways = [
