@@ -19,6 +19,7 @@ class PageKeyboard {
     this.typing = typing;
     this.onPress = onPress;
     this.pageKey = pageKey;
+    this.typed = [];  // the field's characters that the program has been given
     document.addEventListener('keydown', (event) => this.keyDown(event), true);
     typing.addEventListener('input', (event) => this.input(event));
     document.addEventListener('paste', (event) => this.paste(event));  // wherever the focus is
@@ -46,6 +47,7 @@ class PageKeyboard {
     if (PageKeyboard.kNotKeys.has(event.key) || event.metaKey || event.isComposing ||
         PageKeyboard.isPaste(event)) return;
     event.preventDefault();
+    this.forget();  // the key went past the field
     const single = [...event.key].length === 1;
     this.onPress({
       code: event.code,
@@ -64,17 +66,37 @@ class PageKeyboard {
     }
   }
 
-  // A soft keyboard or an input method types into the field; its text goes to the program.
+  // A soft keyboard or an input method types into the field, often a word at a time that it
+  // composes, corrects and shortens as it goes. The field keeps the text typed since the
+  // program last took a key from elsewhere, and what changes in it goes to the program as keys:
+  // a Backspace for each character the keyboard took back, then the characters it put in. So a
+  // word reaches the program once, as the keyboard leaves it, however many steps it took.
   input(event) {
-    const named = { deleteContentBackward: 'Backspace', insertLineBreak: 'Enter',
-      insertParagraph: 'Enter' }[event.inputType];
-    if (named) this.onPress({ code: '', named, character: 0, mods: 0 });
-    else if (event.data) this.typeText(event.data);
+    if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') {
+      this.forget();
+      this.onPress({ code: '', named: 'Enter', character: 0, mods: 0 });
+      return;
+    }
+    const now = [...this.typing.value];
+    let same = 0;
+    while (same < now.length && same < this.typed.length && now[same] === this.typed[same]) ++same;
+    for (let i = same; i < this.typed.length; ++i) {
+      this.onPress({ code: '', named: 'Backspace', character: 0, mods: 0 });
+    }
+    this.typed = now;
+    this.typeText(now.slice(same).join(''));
+    if (now.includes('\n')) this.forget();  // a line ended: what the field held is done with
+  }
+
+  // Starts the field afresh: what it holds no longer stands at the end of the program's line.
+  forget() {
     this.typing.value = '';
+    this.typed = [];
   }
 
   paste(event) {
     event.preventDefault();
+    this.forget();
     this.typeText(event.clipboardData?.getData('text') || '');
   }
 
@@ -84,6 +106,7 @@ class PageKeyboard {
       button.addEventListener('pointerdown', (event) => {
         event.preventDefault();  // the text field keeps the focus, the soft keyboard stays up
         event.stopPropagation();
+        this.forget();
         this.onPress({
           code: button.dataset.code || '',
           named: button.dataset.named || '',

@@ -62,7 +62,7 @@
       resume();
     }
   }
-  new PageKeyboard({
+  const keyboard = new PageKeyboard({
     typing,
     pcKeys: document.getElementById('pc-keys'),
     onPress: press,
@@ -134,6 +134,7 @@
       return;
     }
     presses = [];
+    keyboard.forget();
     window.fakecmdEnded = false;
     setState('running');
     const module = {

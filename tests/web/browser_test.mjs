@@ -754,6 +754,47 @@ describe('a tap', () => {
   }
 });
 
+describe('a soft keyboard', () => {
+  // What a phone's keyboard does in the text field, as input methods do it: compose a word step by
+  // step, commit it (or another word in its place), delete from it.
+  const compose = (text) => ['Input.imeSetComposition',
+    { text, selectionStart: text.length, selectionEnd: text.length }];
+  const commit = (text) => ['Input.insertText', { text }];
+  const deleteBack = ['delete'];  // the keyboard's own backspace, without a key press
+  const cases = [
+    { name: 'a word composed letter by letter is typed once',
+      steps: [compose('d'), compose('di'), compose('dir'), commit('dir')], line: 'dir' },
+    { name: 'a word the keyboard replaces as it commits it (autocorrect)',
+      steps: [compose('d'), compose('dr'), compose('dri'), commit('dir')], line: 'dir' },
+    { name: 'a word shortened while it is composed',
+      steps: [compose('d'), compose('di'), compose('dix'), compose('di'), commit('di'),
+        compose('r'), commit('r')], line: 'dir' },
+    { name: 'the keyboard\'s own backspace after a committed word',
+      steps: [commit('dirt'), deleteBack], line: 'dir' },
+    { name: 'words typed one after another, a space between',
+      steps: [compose('c'), compose('co'), commit('copy'), commit(' '), compose('a'), commit('a')],
+      line: 'copy a' },
+  ];
+  for (const { name, steps, line } of cases) {
+    it(name, async () => {
+      const { page } = await openPage(session, { width: 390, height: 844, phone: true });
+      await page.touchscreen.tap(195, 150);
+      await page.waitForFunction(() => document.activeElement?.id === 'typing');
+      const client = await page.createCDPSession();
+      for (const [method, params] of steps) {
+        if (method === 'delete') await page.evaluate(() => document.execCommand('delete'));
+        else await client.send(method, params);
+      }
+      await client.detach();
+      // Enter shows what the line held when it was entered.
+      await typeSteps(page, [['Enter']]);
+      const lines = await waitForScreen(page, (shown) => written(shown).at(-1) === kPrompt);
+      assert.equal(lines[0], kPrompt + line);
+      await page.close();
+    });
+  }
+});
+
 describe('a phone', () => {
   it('shows the PC keys below the screen once touched, and they reach the program', async () => {
     const { page } = await openPage(session, { width: 390, height: 844, phone: true });
