@@ -15,7 +15,7 @@
   const typing = document.getElementById('typing');
   const problem = document.getElementById('problem');
   const screen = new VgaScreen(document.getElementById('vga'), document.getElementById('cursor'),
-    window.fakecmdVgaFont);
+    document.getElementById('screen-text'), window.fakecmdVgaFont, window.fakecmdPcCharacters);
   const speaker = new PcSpeaker();
   window.fakecmdScreen = screen;
   window.fakecmdEnded = false;

@@ -1,6 +1,7 @@
 // The VGA text screen on a canvas of the mode's own 720 x 400 pixels: each cell the 9 x 16
 // glyph of its PC code in its attribute's colours, only the cells that changed drawn again, and
-// the hardware cursor as an element over the canvas that blinks by a CSS animation alone.
+// the hardware cursor as an element over the canvas that blinks by a CSS animation alone. The
+// screen's text also stands in an element of its own, a row per line, for screen readers.
 'use strict';
 
 class VgaScreen {
@@ -14,12 +15,20 @@ class VgaScreen {
   static kCursorLines = { underline: [14, 15], halfBlock: [8, 15] };
   // Text with the blink bit shows for 16 frames of the 70 Hz display and hides for 16.
   static kTextBlinkMs = 16000 / 70;
+  // How long the text for screen readers waits after a change, so that a burst of changes (the
+  // fake format's counters) is one update.
+  static kTextDelayMs = 100;
 
   // `font` is the base64 of 256 glyphs x 16 rows, each a little-endian 16-bit word whose bit x
-  // is column x from the left.
-  constructor(canvas, cursor, font, cols = 80, rows = 25) {
+  // is column x from the left; `characters` the 256 characters the PC codes stand for; `text`
+  // the element that holds the screen's text.
+  constructor(canvas, cursor, text, font, characters, cols = 80, rows = 25) {
     this.canvas = canvas;
     this.cursor = cursor;
+    this.characters = characters;
+    this.rowTexts = Array.from({ length: rows }, () => text.appendChild(document.createElement('div')));
+    this.staleRows = new Uint8Array(rows);
+    this.textTimer = null;
     this.cols = cols;
     this.rows = rows;
     canvas.width = cols * VgaScreen.kGlyphWidth;
@@ -58,6 +67,7 @@ class VgaScreen {
     let left = width;
     let right = -1;
     let blinking = false;
+    let textChanged = false;
     for (let row = 0; row < height; ++row) {
       for (let col = 0; col < width; ++col) {
         const from = 2 * (row * cols + col);
@@ -66,6 +76,10 @@ class VgaScreen {
         const attr = cells[from + 1];
         if (attr & 0x80) blinking = true;
         if (this.shown[at] === code && this.shown[at + 1] === attr) continue;
+        if (this.shown[at] !== code) {
+          this.staleRows[row] = 1;
+          textChanged = true;
+        }
         this.shown[at] = code;
         this.shown[at + 1] = attr;
         this.paintCell(row, col, code, attr);
@@ -76,6 +90,9 @@ class VgaScreen {
       }
     }
     if (bottom >= 0) this.putCells(top, left, bottom, right);
+    if (textChanged && !this.textTimer) {
+      this.textTimer = setTimeout(() => this.updateText(), VgaScreen.kTextDelayMs);
+    }
     this.keepTextBlinking(blinking);
     this.placeCursor({ row: cursorRow, col: cursorCol, shown: cursorShown, halfBlock });
   }
@@ -97,6 +114,21 @@ class VgaScreen {
     const { kGlyphWidth: w, kGlyphHeight: h } = VgaScreen;
     this.context.putImageData(this.image, 0, 0, left * w, top * h,
       (right - left + 1) * w, (bottom - top + 1) * h);
+  }
+
+  // The rows whose text changed, as the characters they show.
+  updateText() {
+    this.textTimer = null;
+    for (let row = 0; row < this.rows; ++row) {
+      if (!this.staleRows[row]) continue;
+      this.staleRows[row] = 0;
+      let line = '';
+      for (let col = 0; col < this.cols; ++col) {
+        const code = this.shown[2 * (row * this.cols + col)];
+        line += code >= 0 ? this.characters[code] : ' ';
+      }
+      this.rowTexts[row].textContent = line.trimEnd();
+    }
   }
 
   // One timer at the text blink's rate, only while some cell blinks.

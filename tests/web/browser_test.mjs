@@ -812,6 +812,37 @@ describe('a phone', () => {
   });
 });
 
+describe('a screen reader', () => {
+  // The nodes of the page's accessibility tree, depth first.
+  function* nodes(node) {
+    yield node;
+    for (const child of node.children || []) yield* nodes(child);
+  }
+  const texts = (node) => [...nodes(node)].filter((n) => n.role === 'StaticText').map((n) => n.name);
+
+  it('reads the screen\'s text from a log, and nothing of the canvas', async () => {
+    const { page } = await openPage(session);
+    await typeSteps(page, ['dir', ['Enter']]);
+    const lines = written(await waitForScreen(page, (shown) => showsPromptAfter(shown, 10)));
+    const rows = lines.filter((line) => line !== '');
+    const tree = async () => page.accessibility.snapshot({ interestingOnly: false });
+    let log;
+    const deadline = Date.now() + 10000;
+    do {
+      log = [...nodes(await tree())].find((node) => node.role === 'log');
+      if (log && texts(log).at(-1) === kPrompt) break;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    } while (Date.now() < deadline);
+    assert.equal(log?.name, 'Screen');
+    assert.deepEqual(texts(log), rows);
+    // The canvas is the screen's picture only: the log is all the text there is to read.
+    const root = await tree();
+    assert.deepEqual([...nodes(root)].filter((node) => /canvas|image|img/i.test(node.role)), []);
+    assert.deepEqual(texts(root), rows);
+    await page.close();
+  });
+});
+
 describe('the mouse', () => {
   it('selects no text when it drags over the screen', async () => {
     const { page } = await openPage(session);

@@ -5,8 +5,10 @@
 //   vga_font_tool FONT.ttf OUT.svg
 //
 // The script sets `fakecmdVgaFont` to the 256 glyphs in base64: per glyph 16 rows, top first,
-// each a little-endian 16-bit word whose bit x is column x from the left. The C++ source defines
-// pc::VgaGlyphs() (pc/vga_glyphs.h) with the same rows. The SVG is the desktop edition's icon:
+// each a little-endian 16-bit word whose bit x is column x from the left, and
+// `fakecmdPcCharacters` to the 256 Unicode characters that the codes stand for (the screen's text
+// as a screen reader reads it). The C++ source defines pc::VgaGlyphs() (pc/vga_glyphs.h) with
+// the same rows. The SVG is the desktop edition's icon:
 // the prompt C:\> and the underline cursor in the VGA's glyphs, light grey on a blue screen.
 #include <cstdio>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/glyphs.h"
 #include "tools/vga_font/vga_font.h"
 
 namespace {
@@ -51,9 +54,22 @@ constexpr char kAttribution[] =
     "The VGA ROM font, 9 x 16: Px_IBM_VGA9 of the Ultimate Oldschool PC Font Pack by VileR, CC "
     "BY-SA 4.0.";
 
+// Every code's character as the contents of a JavaScript string literal, \uXXXX each (the PC's
+// glyphs are all in the Basic Multilingual Plane).
+std::string PcCharacters() {
+    std::string out;
+    for (int code = 0; code < 256; ++code) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04X",
+                      static_cast<unsigned>(pc::GlyphOf(static_cast<std::uint8_t>(code))));
+        out += escape;
+    }
+    return out;
+}
+
 std::string Script(const font::VgaFont& glyphs) {
     return std::string("// ") + kAttribution + "\nvar fakecmdVgaFont = '" +
-           Base64(RowBytes(glyphs)) + "';\n";
+           Base64(RowBytes(glyphs)) + "';\nvar fakecmdPcCharacters = '" + PcCharacters() + "';\n";
 }
 
 std::string CppSource(const font::VgaFont& glyphs) {
