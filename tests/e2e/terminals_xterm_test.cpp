@@ -815,12 +815,13 @@ TEST_P(TerminalMatrixReal, ScreensKeysAndTheTerminalAsItWas) {
     EXPECT_TRUE(grid->sameCells(afterDir, 1, lastRow, edited, 1, kCursorRow, kCursorCol))
         << "the edited line was not dir";
 
-    // Esc erases the line; the next key follows it at once, as people type.
+    // Esc erases the line; the next key follows it 30 ms later, as a quick typist does: two keys,
+    // not Alt with the second.
     run.type("cls");
     run.keys({"Return"});
     EXPECT_EQ(waitForScreen(run, *grid, {"", "C:\\>"}, 2, 5), "") << "after CLS";
     run.type("xyz");
-    run.keys({"Escape", "d", "i", "r"}, 100);
+    run.keys({"Escape", "d", "i", "r"}, 30);
     run.keys({"Return"});
     Picture afterEsc;
     EXPECT_EQ(waitForScreen(run, *grid, lowerDir, kCursorRow + 1, kCursorCol, &afterEsc), "")
