@@ -48,13 +48,14 @@ constexpr int kReadTimeoutMs = 10000;
     ExecOrDie(program);
 }
 
-// Reads until `marker` has come. Answers the device attributes query (DA1) at once, as every
-// terminal does: fakecmd asks it at start after its cursor queries, and waits for the answer.
+// Reads until `marker` has come. Answers every device attributes query (DA1) at once, as every
+// terminal does: fakecmd asks it at start after each of its questions, and waits for the last
+// answer.
 void ReadUntil(int fd, const std::string& marker) {
     constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
     constexpr std::string_view kDeviceAttributes = "\x1b[?62;c";
     std::string seen;
-    bool answered = false;
+    std::size_t answered = 0;  // how far `seen` has been read for queries
     char buffer[4096];
     while (seen.find(marker) == std::string::npos) {
         pollfd p{fd, POLLIN, 0};
@@ -63,8 +64,10 @@ void ReadUntil(int fd, const std::string& marker) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) throw std::runtime_error("the program ended before its prompt");
         seen.append(buffer, static_cast<std::size_t>(n));
-        if (!answered && seen.find(kDeviceAttributesQuery) != std::string::npos) {
-            answered = ::write(fd, kDeviceAttributes.data(), kDeviceAttributes.size()) > 0;
+        for (std::size_t at;
+             (at = seen.find(kDeviceAttributesQuery, answered)) != std::string::npos;) {
+            answered = at + kDeviceAttributesQuery.size();
+            if (::write(fd, kDeviceAttributes.data(), kDeviceAttributes.size()) <= 0) break;
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -98,7 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         withTerminfo ? kTerminfoKeys : std::vector<TerminfoKey>{};
 
     KeyDecoder timed(terminfo);  // with the timeouts of the plan
-    KeyDecoder split(terminfo);  // the same pieces, no timeout until the end
+    // The same pieces, no timeout until the end, and never a piece that ends with ESC: one that
+    // ends a read before a printable character is the Esc key, not the Alt prefix it is in
+    // one piece, so its piece carries it on to the next.
+    KeyDecoder split(terminfo);
+    std::string carried;
     timed.setEscHeldByMultiplexer(escHeld);
     split.setEscHeldByMultiplexer(escHeld);
     std::vector<Key> splitKeys;
@@ -128,7 +133,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(!timed.next());
         }
 
-        split.feed(chunk);
+        std::string read = carried + std::string(chunk);
+        carried.clear();
+        if (!read.empty() && read.back() == '\x1b' && at < bytes.size()) {
+            carried = "\x1b";
+            read.pop_back();
+        }
+        if (!read.empty()) split.feed(read);
         while (auto key = split.next()) splitKeys.push_back(*key);
     }
     while (auto key = timed.timeout()) take(key);

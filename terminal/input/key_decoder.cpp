@@ -48,6 +48,7 @@ std::string ReplyText(std::string_view bytes) {
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes) {
+    if (bytes.empty()) return;  // no read at all
     bytes_.erase(0, start_);
     start_ = 0;
     lastRead_ = bytes_.size();
