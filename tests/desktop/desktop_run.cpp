@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iostream>
@@ -22,6 +23,32 @@ Box BoxOf(int width, int height) {
         w = height * 4 / 3;
     }
     return {(width - w) / 2, (height - h) / 2, w, h};
+}
+
+// How long to wait between two screenshots: a long wait (a whole format) looks less often, so
+// that the screenshots, each a large read from the X server, do not slow the program's drawing.
+std::chrono::milliseconds PollInterval(std::chrono::milliseconds timeout) {
+    return timeout > 60s ? 1000ms : 100ms;
+}
+
+// What the screen showed when a wait ran out: its rows as read, and the picture in a file that
+// outlives the test's directory.
+void Keep(const Screenshot& shot, Box box) {
+    if (shot.pixels.empty()) {
+        std::cout << "no screenshot could be taken\n";
+        return;
+    }
+    const TextScreen cells = ReadCells(shot, box);
+    for (int row = 1; row <= kRows; ++row)
+        if (!cells.row(row).empty()) std::cout << "row " << row << ": " << cells.row(row) << "\n";
+    const fs::path file =
+        fs::temp_directory_path() / ("fakecmd-desktop-screen-" + std::to_string(getpid()) + ".ppm");
+    std::ofstream out(file, std::ios::binary);
+    out << "P6\n" << shot.width << " " << shot.height << "\n255\n";
+    for (std::uint32_t pixel : shot.pixels)
+        out << static_cast<char>(pixel >> 16) << static_cast<char>(pixel >> 8)
+            << static_cast<char>(pixel);
+    std::cout << "the screen is in " << file.string() << "\n";
 }
 
 }  // namespace
@@ -54,7 +81,7 @@ std::optional<TextScreen> DesktopRun::waitFor(const std::function<bool(const Tex
             TextScreen cells = ReadCells(shot, box());
             if (test(cells)) return cells;
         }
-        std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(PollInterval(timeout));
     } while (std::chrono::steady_clock::now() < until && process_->running());
     return std::nullopt;
 }
@@ -62,8 +89,9 @@ std::optional<TextScreen> DesktopRun::waitFor(const std::function<bool(const Tex
 std::optional<Screenshot> DesktopRun::waitForRows(const std::vector<std::string>& rows, bool rest,
                                                   std::chrono::milliseconds timeout) {
     const auto until = std::chrono::steady_clock::now() + timeout;
+    Screenshot shot;
     do {
-        Screenshot shot = x_.screenshot();
+        shot = x_.screenshot();
         if (!shot.pixels.empty()) {
             const TextScreen cells = ReadCells(shot, box());
             bool same = true;
@@ -75,8 +103,9 @@ std::optional<Screenshot> DesktopRun::waitForRows(const std::vector<std::string>
             }
             if (same) return shot;
         }
-        std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(PollInterval(timeout));
     } while (std::chrono::steady_clock::now() < until && process_->running());
+    Keep(shot, box());
     return std::nullopt;
 }
 

@@ -30,16 +30,16 @@ class DesktopRun {
     // unless `rest` is true); the screenshot that did, or nothing.
     std::optional<Screenshot> waitForRows(
         const std::vector<std::string>& rows, bool rest = false,
-        std::chrono::milliseconds timeout = std::chrono::seconds(20));
+        std::chrono::milliseconds timeout = std::chrono::seconds(60));
     // Waits until `test` holds for the cells on the screen.
     std::optional<TextScreen> waitFor(const std::function<bool(const TextScreen&)>& test,
-                                      std::chrono::milliseconds timeout = std::chrono::seconds(20));
+                                      std::chrono::milliseconds timeout = std::chrono::seconds(60));
     // Types `text` and then presses the keys named in `keys` (xdotool's names).
     void type(const std::string& text, const std::vector<std::string>& keys = {});
     void keys(const std::vector<std::string>& keys);
 
     // The exit status once the program has ended, within `timeout`.
-    std::optional<int> exitStatus(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    std::optional<int> exitStatus(std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
     Box box() const;
 
