@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
     SDL_Surface* picture = SDL_LoadBMP(argv[1]);
+    // The window's own framebuffer, as fakecmd-desktop takes it: no OpenGL texture behind it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           720, 540, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (!picture || !window) return 1;

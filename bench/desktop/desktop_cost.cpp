@@ -33,29 +33,24 @@ using desktop_test::Process;
 using desktop_test::XSession;
 using namespace std::chrono_literals;
 
-constexpr auto kIdleSpan = 10s;
+constexpr auto kIdleSpan = 20s;
 constexpr int kIdleRuns = 3;
 constexpr auto kFormatSpan = 56s;  // 2,476 steps of 20 ms, and the prompt after them
 
-// CPU seconds that process `pid` and all its descendants have used.
+// CPU seconds that process `pid`, all its threads and all its descendants have used, to the
+// nanosecond (the scheduler's own account, /proc/PID/task/TID/schedstat).
 double CpuOf(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     double seconds = 0;
-    if (const std::size_t end = text.rfind(')'); end != std::string::npos) {
-        std::istringstream fields(text.substr(end + 2));
-        std::string field;
-        long long utime = 0, stime = 0;
-        for (int i = 3; i <= 15 && fields >> field; ++i) {
-            if (i == 14) utime = std::stoll(field);
-            if (i == 15) stime = std::stoll(field);
-        }
-        seconds = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator(tasks, error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        long long nanoseconds = 0;
+        if (schedstat >> nanoseconds) seconds += static_cast<double>(nanoseconds) / 1e9;
+        std::ifstream children(task.path() / "children");
+        pid_t child = 0;
+        while (children >> child) seconds += CpuOf(child);
     }
-    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
-                           "/children");
-    pid_t child = 0;
-    while (children >> child) seconds += CpuOf(child);
     return seconds;
 }
 
@@ -81,8 +76,8 @@ struct Cpu {
 
 // The CPU per second of `args` and of the X server over kIdleSpan, once it has settled.
 Cpu IdleCpu(const std::vector<std::string>& args, const fs::path& logs) {
-    XSession x(1280, 1024, logs);
     fs::create_directories(logs / "run");
+    XSession x(1280, 1024, logs);
     Process program(args, x.environment(), logs / "run", logs / "program.log");
     std::this_thread::sleep_for(2s);
     const Cpu before{CpuOf(program.pid()), CpuOf(x.serverPid())};
@@ -114,7 +109,7 @@ void Idle(const fs::path& work) {
             side.server.push_back(cpu.server);
         }
     }
-    std::printf("1. Idle at the prompt, CPU ms per second over %lld s (median of %d):\n",
+    std::printf("1. Idle at the prompt, CPU ms per second over %lld s (median of %d runs):\n",
                 static_cast<long long>(kIdleSpan.count()), kIdleRuns);
     for (const Side& side : sides)
         std::printf("   %-18s program %6.2f   X server %6.2f\n", side.name, Median(side.program),
@@ -142,8 +137,8 @@ void Format(const fs::path& paced, const fs::path& work) {
         static_cast<long long>(kFormatSpan.count()));
     for (const Side& side : sides) {
         const fs::path logs = work / (std::string("format-") + (side.host ? "xterm" : "desktop"));
-        XSession x(1280, 1024, logs);
         fs::create_directories(logs / "run");
+        XSession x(1280, 1024, logs);
         Process program(side.args, x.environment(), logs / "run", logs / "program.log");
         std::this_thread::sleep_for(2s);
         const double programBefore = CpuOf(program.pid()), serverBefore = CpuOf(x.serverPid());
@@ -173,6 +168,6 @@ int main(int argc, char** argv) {
     const fs::path work = fs::temp_directory_path() / ("desktop-cost-" + std::to_string(getpid()));
     fs::create_directories(work);
     Idle(work);
-    Format(argv[1], work);
+    Format(fs::absolute(argv[1]), work);
     fs::remove_all(work);
 }

@@ -45,6 +45,10 @@ Display::Display(const pc::VgaFont& font)
     : picture_(static_cast<std::size_t>(kPictureWidth * kPictureHeight), kBlack),
       pictureBuffer_{picture_.data(), kPictureWidth, kPictureHeight, kPictureWidth},
       painter_(font, VgaPixels()) {
+    // The window's own framebuffer (shared memory on X11), not a texture that SDL would draw
+    // through OpenGL: under a software renderer that costs a thread per core and a draw of the
+    // whole screen at every blink of the cursor.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     window_ =
         SDL_CreateWindow("fakecmd", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kShownWidth,
                          kShownHeight, SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_INPUT_FOCUS);

@@ -106,6 +106,11 @@ std::optional<Screenshot> DesktopRun::waitForRows(const std::vector<std::string>
         std::this_thread::sleep_for(PollInterval(timeout));
     } while (std::chrono::steady_clock::now() < until && process_->running());
     Keep(shot, box());
+    x_.run({"sh", "-c",
+            "xwininfo -root -tree | grep -v '^$'; cat /proc/" + std::to_string(process_->pid()) +
+                "/wchan; echo"});
+    std::ifstream tools(directory_.parent_path() / "tools.log");
+    std::cout << "The windows:\n" << tools.rdbuf() << "\n";
     return std::nullopt;
 }
 

@@ -1,6 +1,5 @@
 #include "x_session.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -140,20 +139,14 @@ XSession::XSession(int width, int height, const fs::path& logs)
     connection_ = std::make_unique<Connection>();
     connection_->display = XOpenDisplay(display_.c_str());
     if (!connection_->display) throw std::runtime_error("cannot connect to " + display_);
-    windowManager_ = std::make_unique<Process>(std::vector<std::string>{"openbox", "--sm-disable"},
-                                               environment(), logs, logs / "openbox.log");
-    // openbox has taken the screen once it names itself on the root window.
-    Display* x = connection_->display;
-    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", False);
-    for (int tries = 0; tries < 1000; ++tries) {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format,
-                           &count, &after, &data);
-        if (data) XFree(data);
-        if (count == 1) return;
+    // openbox runs its --startup command once it has taken the screen and is ready to manage
+    // the windows that come.
+    const fs::path ready = logs / "openbox.ready";
+    windowManager_ = std::make_unique<Process>(
+        std::vector<std::string>{"openbox", "--sm-disable", "--startup", "touch " + ready.string()},
+        environment(), logs, logs / "openbox.log");
+    for (int tries = 0; tries < 3000; ++tries) {
+        if (fs::exists(ready)) return;
         std::this_thread::sleep_for(10ms);
     }
     throw std::runtime_error("openbox did not start on " + display_);
