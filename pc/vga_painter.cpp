@@ -38,10 +38,8 @@ VgaPainter::VgaPainter(const VgaFont& font, const PixelColours& colours)
         for (int x = 0; x < kCellWidth; ++x) masks_[pattern][x] = (pattern >> x & 1) ? kLit : 0;
 }
 
-bool VgaPainter::Blinks(const Frame& frame) {
-    return frame.cursorVisible ||
-           std::any_of(frame.cells.begin(), frame.cells.end(),
-                       [](const Cell& cell) { return cell.attr & kBlinkBit; });
+bool VgaPainter::blinks() const {
+    return cursorShown_ || textBlinks_;
 }
 
 VgaPainter::Look VgaPainter::lookOf(const Frame& frame, int row, int col, BlinkPhase phase) const {
@@ -74,29 +72,56 @@ void VgaPainter::paintCell(const Look& look, int row, int col, const PixelBuffer
     }
 }
 
+void VgaPainter::paintIfChanged(const Frame& frame, int row, int col, BlinkPhase phase,
+                                const PixelBuffer& out, CellSpan& span) {
+    const Look look = lookOf(frame, row, col, phase);
+    Look& shown = shown_[static_cast<std::size_t>(row * frame.width + col)];
+    if (look == shown) return;
+    paintCell(look, row, col, out);
+    shown = look;
+    span.left = std::min(span.left, col);
+    span.right = std::max(span.right, col);
+}
+
 const std::vector<CellSpan>& VgaPainter::paint(const Frame& frame, BlinkPhase phase,
                                                const PixelBuffer& out) {
     const std::size_t cells = static_cast<std::size_t>(frame.width * frame.height);
     if (shown_.size() != cells || shownWidth_ != frame.width) {
         shown_.assign(cells, Look{});
         shownWidth_ = frame.width;
+        cells_.clear();
         // Nothing matches a look no cell can have, so every cell is painted.
         for (Look& look : shown_) look.cursor = 0xFF;
     }
     painted_.clear();
-    for (int row = 0; row < frame.height; ++row) {
-        CellSpan span{row, frame.width, -1};
-        for (int col = 0; col < frame.width; ++col) {
-            const Look look = lookOf(frame, row, col, phase);
-            Look& shown = shown_[static_cast<std::size_t>(row * frame.width + col)];
-            if (look == shown) continue;
-            paintCell(look, row, col, out);
-            shown = look;
-            span.left = std::min(span.left, col);
-            span.right = col;
+    // The cells as they were and no text that blinks: only the cursor's cells can look new (a
+    // blink of the cursor, a move), so only they are looked at.
+    if (frame.cells == cells_ && !textBlinks_) {
+        for (int row : {cursorRow_, frame.cursorRow - 1}) {
+            if (row < 0 || row >= frame.height) continue;
+            if (!painted_.empty() && painted_.back().row == row) continue;
+            CellSpan span{row, frame.width, -1};
+            for (int col : {cursorCol_, frame.cursorCol - 1})
+                if (col >= 0 && col < frame.width)
+                    paintIfChanged(frame, row, col, phase, out, span);
+            if (span.right >= 0) painted_.push_back(span);
         }
-        if (span.right >= 0) painted_.push_back(span);
+        if (painted_.size() == 2 && painted_[0].row > painted_[1].row)
+            std::swap(painted_[0], painted_[1]);
+    } else {
+        for (int row = 0; row < frame.height; ++row) {
+            CellSpan span{row, frame.width, -1};
+            for (int col = 0; col < frame.width; ++col)
+                paintIfChanged(frame, row, col, phase, out, span);
+            if (span.right >= 0) painted_.push_back(span);
+        }
+        cells_ = frame.cells;
+        textBlinks_ = std::any_of(cells_.begin(), cells_.end(),
+                                  [](const Cell& cell) { return cell.attr & kBlinkBit; });
     }
+    cursorRow_ = frame.cursorRow - 1;
+    cursorCol_ = frame.cursorCol - 1;
+    cursorShown_ = frame.cursorVisible;
     return painted_;
 }
 

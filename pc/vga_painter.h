@@ -76,8 +76,8 @@ class VgaPainter {
     // The buffer no longer shows what was painted (a new window surface): paint it all again.
     void invalidate() { shown_.clear(); }
 
-    // Whether anything on the frame changes with the blink phase: the cursor, or text that blinks.
-    static bool Blinks(const Frame& frame);
+    // Whether what was painted last changes with the blink phase: a cursor, or text that blinks.
+    bool blinks() const;
 
   private:
     // How a cell was painted: code, attribute, whether its blinking text showed, and the cursor
@@ -92,12 +92,20 @@ class VgaPainter {
 
     Look lookOf(const Frame& frame, int row, int col, BlinkPhase phase) const;
     void paintCell(const Look& look, int row, int col, const PixelBuffer& out) const;
+    // Paints the cell where its look has changed, and widens `span` to it.
+    void paintIfChanged(const Frame& frame, int row, int col, BlinkPhase phase,
+                        const PixelBuffer& out, CellSpan& span);
 
     std::array<std::array<std::uint32_t, kCellWidth>, 512> masks_;  // a glyph row's 9 pixels
     const VgaFont& font_;
     PixelColours colours_;
     std::vector<Look> shown_;  // by cell, row 0 first; empty when nothing is known
     int shownWidth_ = 0;
+    std::vector<Cell> cells_;  // the frame's cells at the last paint that looked at them all
+    bool textBlinks_ = false;  // some of them have the blink bit
+    int cursorRow_ = -1;       // where the cursor was at the last paint, from 0
+    int cursorCol_ = -1;
+    bool cursorShown_ = false;
     std::vector<CellSpan> painted_;
 };
 

@@ -114,7 +114,7 @@ void DesktopHost::takePress(const SDL_KeyboardEvent& press) {
 // Sleeps until an event comes, the blink phase changes or the speaker may close.
 void DesktopHost::waitForEvent() {
     std::optional<std::int64_t> wakeMs;
-    if (lastFrame_ && pc::VgaPainter::Blinks(*lastFrame_)) {
+    if (lastFrame_ && display_.blinks()) {
         const auto since =
             std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count();
         wakeMs = (pc::NextBlinkChange(since) - since + 999) / 1000;

@@ -31,6 +31,8 @@ class Display {
     void invalidate();
     // Closes the window; nothing is shown afterwards.
     void close();
+    // Whether what it shows changes with the blink phase.
+    bool blinks() const { return painter_.blinks(); }
 
   private:
     // Where the scaled picture goes: the window's own surface when it holds 32-bit XRGB pixels,

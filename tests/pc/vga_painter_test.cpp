@@ -153,9 +153,19 @@ TEST_F(VgaPainterTest, EachPaintRedoesOnlyTheCellsThatLookDifferent) {
     frame_.cursorCol = 8;
     EXPECT_EQ(paint(), (std::vector<CellSpan>{{0, 4, 7}})) << "the cursor's old and new cells";
     EXPECT_EQ(paint({false, true}), (std::vector<CellSpan>{{0, 7, 7}})) << "its blink";
+    frame_.cursorRow = 3;
+    frame_.cursorCol = 2;
+    EXPECT_EQ(paint(), (std::vector<CellSpan>{{2, 1, 1}})) << "shown again, on another row";
+    frame_.cursorRow = 1;
+    EXPECT_EQ(paint(), (std::vector<CellSpan>{{0, 1, 1}, {2, 1, 1}})) << "back up";
+    frame_.cursorVisible = false;
+    EXPECT_EQ(paint(), (std::vector<CellSpan>{{0, 1, 1}})) << "hidden";
+    EXPECT_FALSE(painter_.blinks());
 
     frame_.at(2, 1) = Cell{' ', 0x97};
     EXPECT_EQ(paint({false, false}), (std::vector<CellSpan>{{1, 0, 0}})) << "text that blinks";
+    EXPECT_TRUE(painter_.blinks());
+    EXPECT_EQ(paint({false, true}), (std::vector<CellSpan>{{1, 0, 0}})) << "its blink";
 
     painter_.invalidate();
     EXPECT_EQ(paint({false, false}).size(), 25u);
