@@ -10,6 +10,8 @@
 #include "console/failure.h"
 #include "console/services.h"
 #include "console/text_screen.h"
+#include "hosts/posix/file_system.h"
+#include "hosts/posix/files.h"
 #include "prompt/prompt.h"
 #include "prompt/texts.h"
 #include "tests/support/fake_host.h"
@@ -174,7 +176,9 @@ std::vector<ShownFrame> RecordSession(const std::vector<ScriptLine>& lines) {
         host.keys.insert(host.keys.end(), line.keys.begin(), line.keys.end());
         host.answers.push_back(line.answer);
     }
-    console::Console theConsole{screen, host};
+    const hosts::posix::LinuxFileSystem fileSystem;
+    hosts::posix::PosixFiles files{fileSystem};
+    console::Console theConsole{screen, host, files};
     console::InstallConsole(&theConsole);
 
     // The prompt loop, run until the script has no more keys: the editor then raises

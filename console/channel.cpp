@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/console.h"
 #include "console/failure.h"
 #include "console/files.h"
 #include "console/messages.h"
@@ -70,8 +71,8 @@ std::string FileNameOf(std::string_view name) {
 }
 
 // The current directory, "/" and the file name.
-std::string FullPath(const std::string& fileName) {
-    DirectoryResult directory = CurrentDirectory();
+std::string FullPath(Files& files, const std::string& fileName) {
+    DirectoryResult directory = files.currentDirectory();
     if (directory.error == ERANGE) RuntimeError(kBadFileName);
     if (directory.error != 0) RuntimeError(kDeviceUnavailable);
     std::string path = std::move(directory.path);
@@ -84,15 +85,16 @@ std::string FullPath(const std::string& fileName) {
 // Opens the file for writing, creating it first when it is absent. The calls go by the name
 // relative to the current directory, so that a directory renamed above it between getcwd and
 // the open cannot lead them anywhere else.
-int OpenOrCreate(const std::string& fileName) {
-    OpenResult opened = OpenForWriting(fileName.c_str());
+int OpenOrCreate(Files& files, const std::string& fileName) {
+    OpenResult opened = files.openForWriting(fileName.c_str());
     if (opened.error == ENOENT) {
         // EEXIST: the file appeared in between; the open that follows checks it like any other.
-        int created = CreateExclusive(fileName.c_str());
-        if (created != 0 && created != EEXIST) RuntimeError(FailureOf(created, FileStage::Open));
-        opened = OpenForWriting(fileName.c_str());
+        int created = files.createExclusive(fileName.c_str());
+        if (created != 0 && created != EEXIST)
+            RuntimeError(files.failureOf(created, FileStage::Open));
+        opened = files.openForWriting(fileName.c_str());
     }
-    if (opened.error != 0) RuntimeError(FailureOf(opened.error, FileStage::Open));
+    if (opened.error != 0) RuntimeError(files.failureOf(opened.error, FileStage::Open));
     return opened.fd;
 }
 
@@ -104,39 +106,13 @@ struct ChannelTable::Channel {
     std::array<std::uint8_t, kChannelBufferSize> buffer{};
     std::size_t count = 0;
     bool emptyOnFirstFlush = true;  // the file still holds what it held before the open
-
-    // Empties the file at the first flush, then writes the buffer in one write. Gives back 0 or
-    // the run-time error of the failure; a short write is "Disk full". The flag goes only once
-    // the cut has worked, so that no later flush writes over the old bytes uncut.
-    int writeOut() {
-        int failure = tryWriteOut();
-        // Part of a line end, or of any text, is worse than none: after a failed or short
-        // write the file is emptied again before the failure is reported.
-        if (failure != 0 && !emptyOnFirstFlush) Empty(fd);
-        return failure;
-    }
-
-    int tryWriteOut() {
-        if (emptyOnFirstFlush) {
-            if (int error = CutAtCurrentPosition(fd)) {
-                return FailureOf(error, FileStage::Write);
-            }
-            emptyOnFirstFlush = false;
-        }
-        if (count == 0) return 0;
-        WriteResult written = WriteOnce(fd, buffer.data(), count);
-        if (written.error != 0) return FailureOf(written.error, FileStage::Write);
-        if (written.count < count) return kDiskFull;
-        count = 0;
-        return 0;
-    }
 };
 
-ChannelTable::ChannelTable() = default;
+ChannelTable::ChannelTable(Files& files) : files_(files) {}
 
 ChannelTable::~ChannelTable() {
     for (std::unique_ptr<Channel>& open : channels_)
-        if (open) Close(open->fd);
+        if (open) files_.close(open->fd);
 }
 
 // The checks run in this order: the name and its full path, the number, the channel already
@@ -147,7 +123,7 @@ void ChannelTable::open(const Text& name, int channel) {
         if (given.empty()) RuntimeError(kBadFileNameOrNumber);
         bool device = IsDeviceName(given);
         std::string fileName = device ? std::string() : FileNameOf(given);
-        std::string path = device ? std::string() : FullPath(fileName);
+        std::string path = device ? std::string() : FullPath(files_, fileName);
 
         if (channel < 1 || channel > kChannelCount) RuntimeError(kBadFileNameOrNumber);
         if (channels_[channel]) RuntimeError(kFileAlreadyOpen);
@@ -157,7 +133,7 @@ void ChannelTable::open(const Text& name, int channel) {
 
         auto record = std::make_unique<Channel>();
         record->path = std::move(path);
-        record->fd = OpenOrCreate(fileName);
+        record->fd = OpenOrCreate(files_, fileName);
         channels_[channel] = std::move(record);
     } catch (const std::bad_alloc&) {
         RuntimeError(kOutOfMemory);
@@ -180,7 +156,7 @@ void ChannelTable::put(Channel& open, int channel, std::uint8_t byte) {
 // A full disk closes the channel before the error is raised; any other failure leaves it open
 // with its bytes, for the close to try again.
 void ChannelTable::flush(Channel& open, int channel) {
-    int failure = open.writeOut();
+    int failure = writeOut(open);
     if (failure == 0) return;
     if (failure == kDiskFull) release(channel);
     RuntimeError(failure);
@@ -190,10 +166,10 @@ void ChannelTable::flush(Channel& open, int channel) {
 void ChannelTable::close(int channel) {
     if (!isOpen(channel)) return;
     Channel& open = *channels_[channel];
-    int failure = open.writeOut();
-    if (failure == 0) failure = FailureOf(Sync(open.fd), FileStage::Write);
+    int failure = writeOut(open);
+    if (failure == 0) failure = files_.failureOf(files_.sync(open.fd), FileStage::Write);
     int closeError = release(channel);
-    if (failure == 0) failure = FailureOf(closeError, FileStage::Write);
+    if (failure == 0) failure = files_.failureOf(closeError, FileStage::Write);
     if (failure != 0) RuntimeError(failure);
 }
 
@@ -205,17 +181,43 @@ bool ChannelTable::isOpen(int channel) const {
     return channel >= 1 && channel <= kChannelCount && channels_[channel] != nullptr;
 }
 
+// Empties the file at the first flush, then writes the buffer in one write. Gives back 0 or the
+// run-time error of the failure; a short write is "Disk full".
+int ChannelTable::writeOut(Channel& open) {
+    int failure = tryWriteOut(open);
+    // Part of a line end, or of any text, is worse than none: after a failed or short write the
+    // file is emptied again before the failure is reported.
+    if (failure != 0 && !open.emptyOnFirstFlush) files_.empty(open.fd);
+    return failure;
+}
+
+// The flag goes only once the cut has worked, so that no later flush writes over the old bytes
+// uncut.
+int ChannelTable::tryWriteOut(Channel& open) {
+    if (open.emptyOnFirstFlush) {
+        if (int error = files_.cutAtCurrentPosition(open.fd))
+            return files_.failureOf(error, FileStage::Write);
+        open.emptyOnFirstFlush = false;
+    }
+    if (open.count == 0) return 0;
+    WriteResult written = files_.writeOnce(open.fd, open.buffer.data(), open.count);
+    if (written.error != 0) return files_.failureOf(written.error, FileStage::Write);
+    if (written.count < open.count) return kDiskFull;
+    open.count = 0;
+    return 0;
+}
+
 // Closes the file and frees the number; gives back the errno of the close.
 int ChannelTable::release(int channel) {
     std::unique_ptr<Channel> open = std::move(channels_[channel]);
-    return Close(open->fd);
+    return files_.close(open->fd);
 }
 
 namespace {
 
+// The program's channels are its console's.
 ChannelTable& ProgramChannels() {
-    static ChannelTable channels;
-    return channels;
+    return TheConsole().channels;
 }
 
 }  // namespace

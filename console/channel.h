@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "console/call_site.h"
+#include "console/files.h"
 #include "console/text.h"
 
 namespace console {
@@ -16,11 +17,11 @@ namespace console {
 inline constexpr int kChannelCount = 255;               // channel numbers are 1 to 255
 inline constexpr std::size_t kChannelBufferSize = 512;  // bytes held before they go to the file
 
-// The open channels. The program has one (behind the free functions below); tests may make
-// their own.
+// The open channels, on the host's file calls. The program's are its console's (behind the
+// free functions below); tests may make their own.
 class ChannelTable {
   public:
-    ChannelTable();
+    explicit ChannelTable(Files& files);
     ChannelTable(const ChannelTable&) = delete;
     ChannelTable& operator=(const ChannelTable&) = delete;
     // Closes the files of channels still open, without writing out their buffers.
@@ -44,8 +45,11 @@ class ChannelTable {
 
     void put(Channel& open, int channel, std::uint8_t byte);
     void flush(Channel& open, int channel);
+    int writeOut(Channel& open);
+    int tryWriteOut(Channel& open);
     int release(int channel);
 
+    Files& files_;
     std::array<std::unique_ptr<Channel>, kChannelCount + 1> channels_;  // by number; 0 unused
 };
 

@@ -1,10 +1,12 @@
-// The one console of the run: the text screen, the host it is shown on, and where printed text
-// goes while the standard output is redirected. Every console service works on this instance.
+// The one console of the run: the text screen, the host it is shown on, the channels on the
+// host's file calls, and where printed text goes while the standard output is redirected. Every
+// console service works on this instance.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "console/channel.h"
 #include "console/host.h"
 #include "console/pacer.h"
 #include "console/plain_output.h"
@@ -15,10 +17,12 @@
 namespace console {
 
 struct Console {
-    Console(TextScreen& theScreen, Host& theHost) : screen(theScreen), host(theHost) {}
+    Console(TextScreen& theScreen, Host& theHost, Files& theFiles)
+        : screen(theScreen), host(theHost), channels(theFiles) {}
 
     TextScreen& screen;
     Host& host;
+    ChannelTable channels;    // the scratch file's channels, on the host's file calls
     RedirectedOutput output;  // printed text for a redirected standard output
     PlainOutput plain;
     Pacer pacer{std::chrono::milliseconds(FAKECMD_STEP_MS)};  // the fake format's steps

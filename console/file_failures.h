@@ -1,5 +1,6 @@
 // The run-time errors of the file calls' failures, looked up in a host's table of its error
-// numbers: each host has its own table (its FailureOf, console/files.h), the lookup is shared.
+// numbers: each host has its own table (its Files::failureOf, console/files.h), the lookup is
+// shared.
 #pragma once
 
 #include <span>

@@ -1,7 +1,10 @@
 // What the console services need from the machine: a place to show the screen, the standard
-// output, and a source of keys. The real one drives a terminal; tests use a fake.
+// output, a source of keys, and where the program was loaded. Each host has its own (a
+// terminal, a browser page, a Windows console); tests use a fake. The file calls are another
+// seam of their own (console/files.h).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -36,6 +39,9 @@ class Host {
     // One line on the standard error, after the restore: the report of a failure that could not
     // be shown on the screen (memory ran out even for that). Needs no memory of its own.
     virtual void writeErrorLine(std::string_view) {}
+
+    // Where the program's image was loaded, which a failure report's segment is made of.
+    virtual std::uintptr_t loadAddress() const = 0;
 };
 
 }  // namespace console

@@ -11,9 +11,6 @@
 #include "console/failure.h"
 #include "console/messages.h"
 
-// The first byte of the program's image, placed by the linker: where the program was loaded.
-extern "C" char __executable_start;
-
 namespace console {
 namespace {
 
@@ -40,7 +37,7 @@ bool WriteReport(int number) {
         for (std::string_view piece :
              {kLineEnd, ErrorText(number), kReportIn, kReportModule, kModuleName, kReportAtAddress})
             console.writePlain(piece);
-        console.writePlain(ReportAddress(LastCallSite()));
+        console.writePlain(ReportAddress(console.host.loadAddress(), LastCallSite()));
         console.writePlain(kLineEnd);
     } catch (const std::bad_alloc&) {
         PresentIfPossible(console);
@@ -126,9 +123,8 @@ void WriteUnshownReport(Host& host, int number) {
 
 }  // namespace
 
-std::string ReportAddress(const NotedCall& call) {
-    auto base = reinterpret_cast<std::uintptr_t>(&__executable_start);
-    unsigned segment = static_cast<unsigned>((base >> 12) & 0xFFFF);
+std::string ReportAddress(std::uintptr_t loadAddress, const NotedCall& call) {
+    unsigned segment = static_cast<unsigned>((loadAddress >> 12) & 0xFFFF);
     unsigned offset = CallOffset(call.service, call.site);
     char text[16];
     std::snprintf(text, sizeof text, "%04X:%04X", segment, offset);

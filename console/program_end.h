@@ -2,6 +2,7 @@
 // sequence that all of them run.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "console/failure.h"
@@ -15,9 +16,9 @@ struct ProgramEnd {
     EndCause cause;
 };
 
-// The address part of a report, "SSSS:OOOO": the segment from where the program was loaded,
-// the offset of the failing call.
-std::string ReportAddress(const NotedCall& call);
+// The address part of a report, "SSSS:OOOO": the segment from where the program was loaded
+// (`loadAddress`, the host's), the offset of the failing call.
+std::string ReportAddress(std::uintptr_t loadAddress, const NotedCall& call);
 
 // Writes "*Break*" after the typed text and ends the program.
 [[noreturn]] void UserBreak();

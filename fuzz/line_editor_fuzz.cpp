@@ -115,7 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     host.inputConsole = (mode & 1) == 0;
     host.outputConsole = (mode & 2) == 0;
     host.typedAhead = (mode & 4) != 0;
-    console::Console console{screen, host};
+    console::NoFiles files;  // the editor opens none
+    console::Console console{screen, host, files};
     console::InstallConsole(&console);
 
     if (host.inputConsole) {

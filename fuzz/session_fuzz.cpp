@@ -39,6 +39,8 @@
 #include "console/program_end.h"
 #include "console/text_screen.h"
 #include "fuzz/check.h"
+#include "hosts/posix/file_system.h"
+#include "hosts/posix/files.h"
 #include "prompt/prompt.h"
 #include "terminal/input/key_decoder.h"
 #include "tests/support/fake_host.h"
@@ -234,7 +236,9 @@ struct Outcome {
 
 Outcome RunSession(SessionHost& host, int width, int height) {
     console::TextScreen screen(width, height);
-    console::Console console{screen, host};
+    const hosts::posix::LinuxFileSystem fileSystem;
+    hosts::posix::PosixFiles files{fileSystem};
+    console::Console console{screen, host, files};
     console::InstallConsole(&console);
     Outcome outcome{End::Failure};
     try {

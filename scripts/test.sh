@@ -127,11 +127,14 @@ suite_windows() {
 # some end-to-end tests do; and the program keeps what it allocates until it exits. The
 # sanitizers' runtime reads /proc at start, so the runs without /proc are the plain build's; and
 # it brings an allocator of its own and reserves a vast address space, so the runs that take
-# memory away (a failing allocator, ulimit -v) are the plain build's too.
+# memory away (a failing allocator, ulimit -v) are the plain build's too. Its check of the
+# type behind a virtual call the first time takes a descriptor of its own (a pipe, to see that
+# the object's memory is there), so the runs that take every descriptor away are the plain
+# build's as well.
 suite_asan() {
     cmake --preset asan
     build cmake --build --preset asan
-    ctest --preset asan -E 'WithoutProc|MemoryRunsOut'
+    ctest --preset asan -E 'WithoutProc|MemoryRunsOut|NoFreeDescriptor'
 }
 
 # Each fuzzer for FUZZ_SECONDS, side by side, from the seeds; new inputs go to build/. The paths

@@ -9,6 +9,9 @@
 #include "console/channel.h"
 #include "hosts/desktop/key_events.h"
 
+// The first byte of the program's image, placed by the linker: where the program was loaded.
+extern "C" char __executable_start;
+
 namespace hosts::desktop {
 namespace {
 
@@ -167,6 +170,10 @@ void DesktopHost::endFromOutside() {
     }
     restore(1, 1);
     std::exit(0);
+}
+
+std::uintptr_t DesktopHost::loadAddress() const {
+    return reinterpret_cast<std::uintptr_t>(&__executable_start);
 }
 
 }  // namespace hosts::desktop

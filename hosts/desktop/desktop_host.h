@@ -8,6 +8,7 @@
 #include <SDL_events.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 
 #include "console/host.h"
@@ -30,6 +31,7 @@ class DesktopHost : public console::Host {
     bool inputIsConsole() const override { return true; }
     bool outputIsConsole() const override { return true; }
     void restore(int row, int col) override;
+    std::uintptr_t loadAddress() const override;
 
   private:
     using Clock = std::chrono::steady_clock;

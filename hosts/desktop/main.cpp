@@ -10,6 +10,8 @@
 #include "console/text_screen.h"
 #include "hosts/desktop/command_line.h"
 #include "hosts/desktop/desktop_host.h"
+#include "hosts/posix/file_system.h"
+#include "hosts/posix/files.h"
 #include "hosts/posix/signals.h"
 #include "hosts/posix/standard_streams.h"
 #include "pc/vga_glyphs.h"
@@ -42,8 +44,10 @@ int main(int argc, char** argv) {
     }
     try {
         hosts::desktop::DesktopHost host(pc::VgaGlyphs());
+        const hosts::posix::LinuxFileSystem fileSystem;
+        hosts::posix::PosixFiles files{fileSystem};
         console::TextScreen screen(kCols, kRows);
-        console::Console theConsole{screen, host};
+        console::Console theConsole{screen, host, files};
         console::InstallConsole(&theConsole);
         console::RunProgram(RunPrompt);
     } catch (const hosts::desktop::DisplayError& error) {

@@ -3,11 +3,13 @@
 
 #include <cerrno>
 
-#include "console/files.h"
 #include "console/messages.h"
+#include "hosts/posix/files.h"
 
-namespace console {
+namespace hosts::posix {
 namespace {
+
+using namespace console;
 
 // Any error not listed is "Path/File access error", among them a file that another name shares
 // (EMLINK) or that is mounted over the name (EXDEV).
@@ -35,8 +37,8 @@ constexpr FileFailure kFailures[] = {
 
 }  // namespace
 
-int FailureOf(int error, FileStage stage) {
+int PosixFiles::failureOf(int error, console::FileStage stage) const {
     return console::FailureIn(kFailures, error, stage);
 }
 
-}  // namespace console
+}  // namespace hosts::posix

@@ -5,7 +5,7 @@
 
 namespace hosts::posix {
 
-std::uint64_t MountId(int dirfd, const char* path, int flags) {
+std::uint64_t LinuxFileSystem::mountId(int dirfd, const char* path, int flags) const {
 #if defined(STATX_MNT_ID)
     struct statx file;
     if (::statx(dirfd, path, flags, STATX_MNT_ID, &file) == 0 && (file.stx_mask & STATX_MNT_ID))
@@ -14,10 +14,6 @@ std::uint64_t MountId(int dirfd, const char* path, int flags) {
     (void)dirfd, (void)path, (void)flags;
 #endif
     return 0;
-}
-
-bool ReopensThroughProc() {
-    return true;
 }
 
 }  // namespace hosts::posix

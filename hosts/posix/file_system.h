@@ -1,16 +1,28 @@
 // What the file system under the POSIX calls offers beyond them, which differs between the hosts
-// that compile files.cpp: Linux, and the browser edition's memory file system.
+// that use PosixFiles: Linux, and the browser edition's memory file system.
 #pragma once
 
 #include <cstdint>
 
 namespace hosts::posix {
 
-// The mount id of what `path` names, relative to `dirfd` (with AT_EMPTY_PATH: `dirfd` itself);
-// 0 where the kernel cannot tell it.
-std::uint64_t MountId(int dirfd, const char* path, int flags);
+class FileSystem {
+  public:
+    virtual ~FileSystem() = default;
 
-// Whether a file pinned with O_PATH can be opened again through /proc/self/fd.
-bool ReopensThroughProc();
+    // The mount id of what `path` names, relative to `dirfd` (with AT_EMPTY_PATH: `dirfd`
+    // itself); 0 where it cannot be told.
+    virtual std::uint64_t mountId(int dirfd, const char* path, int flags) const = 0;
+
+    // Whether a file pinned with O_PATH can be opened again through /proc/self/fd.
+    virtual bool reopensThroughProc() const = 0;
+};
+
+// Linux's: mount ids from statx, and /proc.
+class LinuxFileSystem final : public FileSystem {
+  public:
+    std::uint64_t mountId(int dirfd, const char* path, int flags) const override;
+    bool reopensThroughProc() const override { return true; }
+};
 
 }  // namespace hosts::posix

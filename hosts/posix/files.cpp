@@ -1,4 +1,4 @@
-#include "console/files.h"
+#include "hosts/posix/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,12 +15,12 @@
 #include "hosts/posix/file_system.h"
 #include "hosts/posix/retry.h"
 
-namespace console {
+namespace hosts::posix {
 namespace {
 
-using hosts::posix::MountId;
-using hosts::posix::ReopensThroughProc;
-using hosts::posix::RetryOnInterrupt;
+using console::DirectoryResult;
+using console::OpenResult;
+using console::WriteResult;
 
 // The descriptors opened here and not yet closed, each stored as fd + 1 so that a zero slot is
 // free. Lock-free atomics, zeroed before main runs, so that a signal handler may empty it.
@@ -87,11 +87,12 @@ std::string DirectoryOf(const std::string& path) {
 // Whether the file is on another mount than its directory: something is mounted over its name.
 // The mount id tells apart even a bind mount from the same file system; where the kernel cannot
 // give it, the device number has to do.
-bool MountedOver(const struct stat& file, std::uint64_t fileMount, const std::string& directory) {
+bool MountedOver(const FileSystem& fileSystem, const struct stat& file, std::uint64_t fileMount,
+                 const std::string& directory) {
     struct stat dir;
     if (::stat(directory.c_str(), &dir) != 0) return true;
     if (dir.st_dev != file.st_dev) return true;
-    std::uint64_t dirMount = MountId(AT_FDCWD, directory.c_str(), 0);
+    std::uint64_t dirMount = fileSystem.mountId(AT_FDCWD, directory.c_str(), 0);
     return fileMount != 0 && dirMount != 0 && fileMount != dirMount;
 }
 
@@ -136,12 +137,12 @@ OpenResult OpenChecked(const char* path, int flags, const struct stat& checked) 
 // Check by name, then open by name: the name could be given to another file in between, which
 // the check after the open catches but only once that file is open. For where the file cannot
 // be pinned first.
-OpenResult OpenByName(const char* path) {
+OpenResult OpenByName(const FileSystem& fileSystem, const char* path) {
     struct stat named;
     if (::lstat(path, &named) != 0) return {-1, errno};
     if (int refusal = WriteRefusal(named)) return {-1, refusal};
-    if (MountedOver(named, MountId(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW), DirectoryOf(path)))
-        return {-1, EXDEV};
+    const std::uint64_t mount = fileSystem.mountId(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW);
+    if (MountedOver(fileSystem, named, mount, DirectoryOf(path))) return {-1, EXDEV};
     if (int refusal = ContentRefusal(path, named)) return {-1, refusal};
     return OpenChecked(path, kWriteFlags | O_NOFOLLOW, named);
 }
@@ -150,9 +151,11 @@ OpenResult OpenByName(const char* path) {
 // /proc/self/fd, or 0 when it may. Without /proc there is no such name (ENOENT): the file
 // could then only be opened by its name again, which a file put in its place in between would
 // get, so that is refused too.
-int PinnedRefusal(int pinned, const char* path, const char* self, const struct stat& file) {
+int PinnedRefusal(const FileSystem& fileSystem, int pinned, const char* path, const char* self,
+                  const struct stat& file) {
     if (int refusal = WriteRefusal(file)) return refusal;
-    if (MountedOver(file, MountId(pinned, "", AT_EMPTY_PATH), DirectoryOf(path))) return EXDEV;
+    const std::uint64_t mount = fileSystem.mountId(pinned, "", AT_EMPTY_PATH);
+    if (MountedOver(fileSystem, file, mount, DirectoryOf(path))) return EXDEV;
     if (::access(self, F_OK) != 0) return errno == ENOENT ? kNoSafeOpen : errno;
     return ContentRefusal(self, file);
 }
@@ -160,14 +163,14 @@ int PinnedRefusal(int pinned, const char* path, const char* self, const struct s
 // Pins the inode first with O_PATH, which neither follows a link, nor blocks, nor opens the
 // file for any reading or writing; checks that very inode; and only then opens it for writing
 // through /proc/self/fd, which names the pinned inode whatever happens to the name meanwhile.
-OpenResult OpenPinned(const char* path) {
+OpenResult OpenPinned(const FileSystem& fileSystem, const char* path) {
     int pinned = OpenRetrying(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (pinned < 0) return {-1, errno};
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", pinned);
     struct stat file;
     const int refusal =
-        ::fstat(pinned, &file) != 0 ? errno : PinnedRefusal(pinned, path, self, file);
+        ::fstat(pinned, &file) != 0 ? errno : PinnedRefusal(fileSystem, pinned, path, self, file);
     OpenResult opened =
         refusal != 0 ? OpenResult{-1, refusal} : OpenChecked(self, kWriteFlags, file);
     ::close(pinned);
@@ -176,7 +179,7 @@ OpenResult OpenPinned(const char* path) {
 
 }  // namespace
 
-DirectoryResult CurrentDirectory() {
+DirectoryResult PosixFiles::currentDirectory() {
     char buffer[PATH_MAX];
     if (::getcwd(buffer, sizeof buffer) == nullptr) return {{}, errno};
     return {buffer, 0};
@@ -184,40 +187,41 @@ DirectoryResult CurrentDirectory() {
 
 // A host that cannot reopen a pinned file has no other process to race with (the browser
 // edition's memory file system): the check by name is enough there.
-OpenResult OpenForWriting(const char* path) {
-    return ReopensThroughProc() ? OpenPinned(path) : OpenByName(path);
+OpenResult PosixFiles::openForWriting(const char* path) {
+    return fileSystem_.reopensThroughProc() ? OpenPinned(fileSystem_, path)
+                                            : OpenByName(fileSystem_, path);
 }
 
-int CreateExclusive(const char* path) {
+int PosixFiles::createExclusive(const char* path) {
     int fd =
         OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return errno;
     OpenResult created = Tracked(fd);
-    return created.error != 0 ? created.error : Close(fd);
+    return created.error != 0 ? created.error : close(fd);
 }
 
-int CutAtCurrentPosition(int fd) {
+int PosixFiles::cutAtCurrentPosition(int fd) {
     off_t position = ::lseek(fd, 0, SEEK_CUR);
     if (position < 0) return errno;
     return RetryOnInterrupt([&] { return ::ftruncate(fd, position); }) == 0 ? 0 : errno;
 }
 
-int Empty(int fd) {
+int PosixFiles::empty(int fd) {
     if (RetryOnInterrupt([&] { return ::ftruncate(fd, 0); }) != 0) return errno;
     return ::lseek(fd, 0, SEEK_SET) < 0 ? errno : 0;
 }
 
-WriteResult WriteOnce(int fd, const void* bytes, std::size_t count) {
+WriteResult PosixFiles::writeOnce(int fd, const void* bytes, std::size_t count) {
     ssize_t written = RetryOnInterrupt([&] { return ::write(fd, bytes, count); });
     if (written < 0) return {0, errno};
     return {static_cast<std::size_t>(written), 0};
 }
 
-int Sync(int fd) {
+int PosixFiles::sync(int fd) {
     return RetryOnInterrupt([&] { return ::fsync(fd); }) == 0 ? 0 : errno;
 }
 
-int Close(int fd) {
+int PosixFiles::close(int fd) {
     Forget(fd);
     // On Linux the descriptor is gone even when close reports EINTR: never close it twice.
     if (::close(fd) != 0 && errno != EINTR) return errno;
@@ -233,4 +237,4 @@ void CloseOpenFilesFromSignal() {
     errno = savedErrno;
 }
 
-}  // namespace console
+}  // namespace hosts::posix

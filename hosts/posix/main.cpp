@@ -7,6 +7,8 @@
 #include "console/text_screen.h"
 #include "hosts/posix/command_line.h"
 #include "hosts/posix/exception_reserve.h"
+#include "hosts/posix/file_system.h"
+#include "hosts/posix/files.h"
 #include "hosts/posix/signals.h"
 #include "hosts/posix/standard_streams.h"
 #include "hosts/posix/terminal_host.h"
@@ -23,9 +25,11 @@ void RunPrompt() {
 // From here on the terminal is the program's: memory that runs out before the exit can report
 // it on the screen still puts it back, and ends as the program's own end.
 [[noreturn]] void RunOn(hosts::posix::TerminalHost& host) {
+    const hosts::posix::LinuxFileSystem fileSystem;
+    hosts::posix::PosixFiles files{fileSystem};
     try {
         console::TextScreen screen(host.cols(), host.rows());
-        console::Console theConsole{screen, host};
+        console::Console theConsole{screen, host, files};
         console::InstallConsole(&theConsole);
         console::RunProgram(RunPrompt);
     } catch (const std::bad_alloc&) {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "console/files.h"
+#include "hosts/posix/files.h"
 #include "hosts/posix/restore.h"
 #include "hosts/posix/signal_actions.h"
 #include "hosts/posix/standard_streams.h"
@@ -74,7 +74,7 @@ constexpr SignalRule kSignalRules[] = {
     MarkLeaving();
     PutBackTerminalFromSignal();
     FlushOutputFromSignal();
-    console::CloseOpenFilesFromSignal();
+    CloseOpenFilesFromSignal();
     SetSignalAction(sig, SIG_DFL, kEverySignal);
     SetSignalMask(kEverySignal & ~SignalBit(sig));
     RaiseSignal(sig);

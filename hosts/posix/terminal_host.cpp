@@ -3,6 +3,9 @@
 #include "hosts/posix/signals.h"
 #include "hosts/posix/standard_streams.h"
 
+// The first byte of the program's image, placed by the linker: where the program was loaded.
+extern "C" char __executable_start;
+
 namespace hosts::posix {
 namespace {
 
@@ -97,6 +100,10 @@ void TerminalHost::restore(int row, int col) {
 
 void TerminalHost::writeErrorLine(std::string_view line) {
     hosts::posix::WriteErrorLine(line);
+}
+
+std::uintptr_t TerminalHost::loadAddress() const {
+    return reinterpret_cast<std::uintptr_t>(&__executable_start);
 }
 
 void TerminalHost::putBackUndrawn() {

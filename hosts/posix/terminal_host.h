@@ -2,6 +2,7 @@
 // from a redirected standard input, and printed text on a redirected standard output.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,7 @@ class TerminalHost : public console::Host {
     bool outputIsConsole() const override { return terminal_.outputIsTerminal(); }
     void restore(int row, int col) override;
     void writeErrorLine(std::string_view line) override;
+    std::uintptr_t loadAddress() const override;
     // Puts the terminal back before anything was drawn: the cursor stays where it is.
     void putBackUndrawn();
 

@@ -5,6 +5,8 @@
 #include "console/console.h"
 #include "console/program_end.h"
 #include "console/text_screen.h"
+#include "hosts/posix/files.h"
+#include "hosts/web/file_system.h"
 #include "hosts/web/web_host.h"
 #include "prompt/prompt.h"
 
@@ -21,8 +23,10 @@ constexpr std::chrono::seconds kCatchUp{60};
 
 int main() {
     hosts::web::WebHost host;
+    const hosts::web::MemoryFileSystem fileSystem;
+    hosts::posix::PosixFiles files{fileSystem};
     console::TextScreen screen(hosts::web::kCols, hosts::web::kRows);
-    console::Console theConsole{screen, host};
+    console::Console theConsole{screen, host, files};
     theConsole.pacer.catchUpWithin(kCatchUp);
     console::InstallConsole(&theConsole);
     console::RunProgram(RunPrompt);

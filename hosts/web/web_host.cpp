@@ -41,6 +41,14 @@ EM_JS(void, PageEnded, (), { Module.fakecmdPage.ended(); });
 namespace hosts::web {
 namespace {
 
+// A WebAssembly module has no load address of its own (its code is not in its memory), so this
+// marker in the module's data stands for it: fixed for a build, as the failure report's
+// offsets are.
+constinit char loadMarker = 0;
+
+}  // namespace
+namespace {
+
 // Longer than any name of a key the browser gives ("AudioVolumeDown").
 constexpr int kNameCapacity = 32;
 
@@ -93,6 +101,10 @@ void WebHost::discardTypedAhead() {
 }
 
 // The program has ended: the last screen stays, without its cursor.
+std::uintptr_t WebHost::loadAddress() const {
+    return reinterpret_cast<std::uintptr_t>(&loadMarker);
+}
+
 void WebHost::restore(int, int) {
     PageEnded();
 }

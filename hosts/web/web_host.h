@@ -3,6 +3,7 @@
 // the console: nothing is redirected.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "console/host.h"
@@ -26,6 +27,7 @@ class WebHost : public console::Host {
     bool inputIsConsole() const override { return true; }
     bool outputIsConsole() const override { return true; }
     void restore(int row, int col) override;
+    std::uintptr_t loadAddress() const override;
 
   private:
     void takeKeyPresses();

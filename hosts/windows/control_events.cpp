@@ -2,8 +2,8 @@
 
 #include <windows.h>
 
-#include "console/files.h"
 #include "hosts/windows/console_keyboard.h"
+#include "hosts/windows/files.h"
 
 namespace hosts::windows {
 namespace {
@@ -38,7 +38,7 @@ BOOL WINAPI OnControlEvent(DWORD event) {
 }  // namespace
 
 void EndFromOutside(ControlEvents& events) {
-    console::CloseOpenFilesFromSignal();
+    CloseOpenFilesFromSignal();
     if (events.putBack) events.putBack();
     ExitProcess(kEndedByControlEvent);
 }

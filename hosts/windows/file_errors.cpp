@@ -3,8 +3,8 @@
 #include <cerrno>
 
 #include "console/file_failures.h"
-#include "console/files.h"
 #include "console/messages.h"
+#include "hosts/windows/files.h"
 
 namespace hosts::windows {
 namespace {
@@ -58,10 +58,9 @@ int ErrnoOf(DWORD error) {
     return EINVAL;
 }
 
-}  // namespace hosts::windows
-
-namespace console {
 namespace {
+
+using namespace console;
 
 // The errno values this host's file calls give, onto the run-time errors the Linux edition
 // gives for them; any other value is "Path/File access error", among them a refused file
@@ -76,8 +75,8 @@ constexpr FileFailure kFailures[] = {
 
 }  // namespace
 
-int FailureOf(int error, FileStage stage) {
+int WindowsFiles::failureOf(int error, console::FileStage stage) const {
     return console::FailureIn(kFailures, error, stage);
 }
 
-}  // namespace console
+}  // namespace hosts::windows

@@ -1,6 +1,6 @@
 // Windows errors as the errno values that the Linux edition meets for the same kind of fault,
-// so that both editions report the same run-time error for it (FailureOf, console/files.h,
-// maps those errno values onto run-time errors here).
+// so that both editions report the same run-time error for it (WindowsFiles::failureOf maps
+// those errno values onto run-time errors here).
 #pragma once
 
 #include <windows.h>

@@ -1,9 +1,9 @@
-// The scratch file's calls on Windows (console/files.h): the file is opened by name in the
+// The scratch file's calls on Windows (hosts/windows/files.h): the file is opened by name in the
 // current directory, never through a reparse point (a symbolic link, junction or mount point
 // is refused, not followed), and only when it is a regular disk file with one name, without
 // the read-only attribute, holding no more than what a format step leaves. Handles stand in
 // the registry under small numbers, the descriptors of the interface.
-#include "console/files.h"
+#include "hosts/windows/files.h"
 
 #include <windows.h>
 
@@ -14,8 +14,12 @@
 
 #include "hosts/windows/file_errors.h"
 
-namespace console {
+namespace hosts::windows {
 namespace {
+
+using console::DirectoryResult;
+using console::OpenResult;
+using console::WriteResult;
 
 constexpr std::size_t kTrackedFiles = 256;
 static_assert(std::atomic<HANDLE>::is_always_lock_free);
@@ -28,7 +32,7 @@ constexpr DWORD kStepLeavesSize = 2;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 int LastErrno() {
-    return hosts::windows::ErrnoOf(GetLastError());
+    return ErrnoOf(GetLastError());
 }
 
 std::wstring Wide(const char* text) {
@@ -173,7 +177,7 @@ int ResultOf(BOOL ok) {
 
 // A current directory that is gone cannot be told apart here from one that cannot be read:
 // both are errors of the call, which the channel reports as the device gone.
-DirectoryResult CurrentDirectory() {
+DirectoryResult WindowsFiles::currentDirectory() {
     DWORD size = GetCurrentDirectoryW(0, nullptr);
     if (size == 0) return {{}, LastErrno()};
     std::wstring wide(size, L'\0');
@@ -183,13 +187,13 @@ DirectoryResult CurrentDirectory() {
     return {Narrow(wide), 0};
 }
 
-OpenResult OpenForWriting(const char* path) {
+OpenResult WindowsFiles::openForWriting(const char* path) {
     return OpenChecked(Wide(path));
 }
 
 // A name that is taken but opens to nothing is a link to nowhere (Wine's view of a dangling
 // Unix symbolic link): refused as a link, never created through.
-int CreateExclusive(const char* path) {
+int WindowsFiles::createExclusive(const char* path) {
     const std::wstring wide = Wide(path);
     HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -202,29 +206,29 @@ int CreateExclusive(const char* path) {
     return EEXIST;
 }
 
-int CutAtCurrentPosition(int fd) {
+int WindowsFiles::cutAtCurrentPosition(int fd) {
     return ResultOf(SetEndOfFile(HandleOf(fd)));
 }
 
-int Empty(int fd) {
+int WindowsFiles::empty(int fd) {
     HANDLE handle = HandleOf(fd);
     LARGE_INTEGER start{};
     if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN)) return LastErrno();
     return ResultOf(SetEndOfFile(handle));
 }
 
-WriteResult WriteOnce(int fd, const void* bytes, std::size_t count) {
+WriteResult WindowsFiles::writeOnce(int fd, const void* bytes, std::size_t count) {
     DWORD written = 0;
     if (!WriteFile(HandleOf(fd), bytes, static_cast<DWORD>(count), &written, nullptr))
         return {0, LastErrno()};
     return {written, 0};
 }
 
-int Sync(int fd) {
+int WindowsFiles::sync(int fd) {
     return ResultOf(FlushFileBuffers(HandleOf(fd)));
 }
 
-int Close(int fd) {
+int WindowsFiles::close(int fd) {
     if (fd < 0 || static_cast<std::size_t>(fd) >= kTrackedFiles) return EBADF;
     HANDLE handle = openFiles[static_cast<std::size_t>(fd)].exchange(nullptr);
     if (!handle) return EBADF;
@@ -236,4 +240,4 @@ void CloseOpenFilesFromSignal() {
         if (HANDLE handle = slot.exchange(nullptr)) CloseHandle(handle);
 }
 
-}  // namespace console
+}  // namespace hosts::windows

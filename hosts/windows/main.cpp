@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "console/program_end.h"
 #include "console/text_screen.h"
+#include "hosts/windows/files.h"
 #include "hosts/windows/windows_host.h"
 #include "prompt/prompt.h"
 
@@ -14,8 +15,9 @@ void RunPrompt() {
 
 int main() {
     hosts::windows::WindowsHost host;
+    hosts::windows::WindowsFiles files;
     console::TextScreen screen(hosts::windows::kCols, hosts::windows::kRows);
-    console::Console theConsole{screen, host};
+    console::Console theConsole{screen, host, files};
     console::InstallConsole(&theConsole);
     console::RunProgram(RunPrompt);
 }

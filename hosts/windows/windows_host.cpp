@@ -1,5 +1,8 @@
 #include "hosts/windows/windows_host.h"
 
+// The image's first byte, placed by the linker: where the program was loaded.
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
 namespace hosts::windows {
 
 WindowsHost::WindowsHost()
@@ -68,6 +71,10 @@ void WindowsHost::putBack() {
 // program's own buffer had it, which goes with that buffer.
 void WindowsHost::restore(int, int) {
     putBack();
+}
+
+std::uintptr_t WindowsHost::loadAddress() const {
+    return reinterpret_cast<std::uintptr_t>(&__ImageBase);
 }
 
 }  // namespace hosts::windows

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "console/host.h"
@@ -31,6 +32,7 @@ class WindowsHost : public console::Host {
     bool inputIsConsole() const override { return inputIsConsole_; }
     bool outputIsConsole() const override { return outputIsConsole_; }
     void restore(int row, int col) override;
+    std::uintptr_t loadAddress() const override;
 
   private:
     void repaint();

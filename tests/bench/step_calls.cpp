@@ -9,7 +9,11 @@
 #include <string>
 
 #include "bench/bare_steps.h"
+#include "console/console.h"
+#include "hosts/posix/file_system.h"
+#include "hosts/posix/files.h"
 #include "prompt/prompt.h"
+#include "tests/support/fake_host.h"
 
 namespace {
 
@@ -32,6 +36,10 @@ constexpr Step kSteps[] = {{"writing, file empty", true},
 }  // namespace
 
 int main() {
+    // The program's channels are its console's, on the Linux file calls.
+    const hosts::posix::LinuxFileSystem fileSystem;
+    hosts::posix::PosixFiles files{fileSystem};
+    console::FakeConsole fake(80, 25, &files);
     prompt::DiskTouch(kWaitingHead);  // makes JUNK.FIL, empty
     for (const Step& step : kSteps) {
         Mark((std::string("program ") + step.name).c_str());

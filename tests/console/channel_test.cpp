@@ -21,6 +21,8 @@
 
 #include "../cannot_run.h"
 #include "console/failure.h"
+#include "tests/support/edition_files.h"
+#include "tests/support/fake_host.h"
 
 namespace console {
 namespace {
@@ -126,7 +128,7 @@ class ChannelTest : public ::testing::Test {
     fs::path root_;
     mode_t savedMask_ = 0;
     std::size_t descriptors_ = 0;
-    ChannelTable table_;
+    ChannelTable table_{support::EditionFiles()};
 };
 
 // What a writing step of an earlier format left: the only contents an existing JUNK.FIL may
@@ -424,9 +426,11 @@ TEST_F(ChannelTest, CloseAllClosesEveryChannelWithItsBytes) {
     }
 }
 
-// The steps of the fake format, through the program's own services: each writing step leaves
-// one line end, each other step an empty file, and the last step does not write.
+// The steps of the fake format, through the program's own services (the channels of the
+// console): each writing step leaves one line end, each other step an empty file, and the last
+// step does not write.
 TEST_F(ChannelTest, FormatStepsLeaveOneLineEndOrNothing) {
+    FakeConsole fake(80, 25, &support::EditionFiles());
     WriteFile("JUNK.FIL", kOldContents);
     for (int value = 1; value <= 9; ++value) {
         SCOPED_TRACE(value);
@@ -442,6 +446,7 @@ TEST_F(ChannelTest, FormatStepsLeaveOneLineEndOrNothing) {
 }
 
 TEST_F(ChannelTest, ServicesNoteTheirCallSiteEvenWhenTheyFail) {
+    FakeConsole fake(80, 25, &support::EditionFiles());
     const struct {
         std::function<void()> call;
         Service service;

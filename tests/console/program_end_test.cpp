@@ -57,16 +57,19 @@ void RunOutOfMemory(const Case& c) {
     host.inputConsole = c.outputConsole;  // no wait for a key when the output is redirected
     host.type("x");                       // the key that ends the wait
     host.typedAhead = false;
-    Console console(screen, host);
+    NoFiles files;
+    Console console(screen, host, files);
     InstallConsole(&console);
     RunProgram(c.body);
 }
 
 class OutOfMemory : public ::testing::TestWithParam<Case> {};
 
+// The address's segment is made of where the host says the program was loaded (FakeHost: at
+// 0x08048000).
 TEST_P(OutOfMemory, ReportsItAndEndsNormally) {
     EXPECT_EXIT(RunOutOfMemory(GetParam()), ::testing::ExitedWithCode(0),
-                "Out of memory in module FAKECMD  at address [0-9A-F]{4}:[0-9A-F]{4}");
+                "Out of memory in module FAKECMD  at address 8048:[0-9A-F]{4}");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,4 +1,4 @@
-#include "console/files.h"
+#include "hosts/posix/files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,8 +13,11 @@
 #include <iterator>
 #include <string>
 
-namespace console {
+namespace hosts::posix {
 namespace {
+
+using console::OpenResult;
+using console::WriteResult;
 
 namespace fs = std::filesystem;
 
@@ -34,6 +37,8 @@ class FilesTest : public ::testing::Test {
     }
 
     fs::path file_;
+    const LinuxFileSystem fileSystem_;
+    PosixFiles files_{fileSystem_};
 };
 
 bool IsOpen(int fd) {
@@ -41,19 +46,19 @@ bool IsOpen(int fd) {
 }
 
 TEST_F(FilesTest, CutRemovesOnlyWhatFollowsThePosition) {
-    OpenResult opened = OpenForWriting(file_.c_str());
+    OpenResult opened = files_.openForWriting(file_.c_str());
     ASSERT_EQ(opened.error, 0);
-    WriteResult written = WriteOnce(opened.fd, "hello", 5);
+    WriteResult written = files_.writeOnce(opened.fd, "hello", 5);
     EXPECT_EQ(written.count, 5u);
-    EXPECT_EQ(CutAtCurrentPosition(opened.fd), 0);
-    EXPECT_EQ(Sync(opened.fd), 0);
-    EXPECT_EQ(Close(opened.fd), 0);
+    EXPECT_EQ(files_.cutAtCurrentPosition(opened.fd), 0);
+    EXPECT_EQ(files_.sync(opened.fd), 0);
+    EXPECT_EQ(files_.close(opened.fd), 0);
     EXPECT_EQ(Contents(), "hello");
 }
 
 TEST_F(FilesTest, SignalCloseTakesOnlyTheDescriptorsOpenedHere) {
     int other = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    OpenResult opened = OpenForWriting(file_.c_str());
+    OpenResult opened = files_.openForWriting(file_.c_str());
     ASSERT_EQ(opened.error, 0);
     CloseOpenFilesFromSignal();
     EXPECT_FALSE(IsOpen(opened.fd));
@@ -62,9 +67,9 @@ TEST_F(FilesTest, SignalCloseTakesOnlyTheDescriptorsOpenedHere) {
 
     // A descriptor closed the ordinary way has left the registry: a later signal close must not
     // take the number when something else reuses it.
-    opened = OpenForWriting(file_.c_str());
+    opened = files_.openForWriting(file_.c_str());
     ASSERT_EQ(opened.error, 0);
-    EXPECT_EQ(Close(opened.fd), 0);
+    EXPECT_EQ(files_.close(opened.fd), 0);
     int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     int reused = ::dup3(null, opened.fd, O_CLOEXEC);
     ::close(null);
@@ -136,7 +141,7 @@ TEST_F(FilesTest, RefusesEverythingButAPlainFileWithOneName) {
         ASSERT_TRUE(c.setUp(file_, dir));
         int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         ::close(lowestFree);
-        OpenResult opened = OpenForWriting(file_.c_str());
+        OpenResult opened = files_.openForWriting(file_.c_str());
         EXPECT_EQ(opened.error, c.error);
         EXPECT_EQ(opened.fd, -1);
         int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -146,14 +151,14 @@ TEST_F(FilesTest, RefusesEverythingButAPlainFileWithOneName) {
 }
 
 TEST_F(FilesTest, EmptyCutsEverythingAndGoesBackToTheStart) {
-    OpenResult opened = OpenForWriting(file_.c_str());
+    OpenResult opened = files_.openForWriting(file_.c_str());
     ASSERT_EQ(opened.error, 0);
-    ASSERT_EQ(WriteOnce(opened.fd, "\r", 1).count, 1u);
-    EXPECT_EQ(Empty(opened.fd), 0);
-    ASSERT_EQ(WriteOnce(opened.fd, "ok", 2).count, 2u);
-    EXPECT_EQ(Close(opened.fd), 0);
+    ASSERT_EQ(files_.writeOnce(opened.fd, "\r", 1).count, 1u);
+    EXPECT_EQ(files_.empty(opened.fd), 0);
+    ASSERT_EQ(files_.writeOnce(opened.fd, "ok", 2).count, 2u);
+    EXPECT_EQ(files_.close(opened.fd), 0);
     EXPECT_EQ(Contents(), "ok");
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace hosts::posix

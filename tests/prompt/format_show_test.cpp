@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "prompt/prompt.h"
+#include "tests/support/edition_files.h"
 #include "tests/support/fake_host.h"
 
 namespace prompt {
@@ -50,7 +51,7 @@ struct Shown {
 };
 
 TEST_F(FormatPace, EveryCounterStateStaysAStepAndTheWarningComesBeforeTheFile) {
-    console::FakeConsole fake;
+    console::FakeConsole fake(80, 25, &support::EditionFiles());
     Clock::time_point now{};
     fake.console.pacer = console::Pacer(
         kStep, [&] { return now; }, [&](Clock::duration d) { now += d; });

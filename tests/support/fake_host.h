@@ -1,12 +1,17 @@
-// A host for tests: keys come from a script, the display only counts how often it was shown.
+// A host for tests: keys come from a script, the display only counts how often it was shown; and
+// a machine without a disk, for the tests that open no file.
 #pragma once
 
+#include <cerrno>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
 
 #include "console/console.h"
+#include "console/files.h"
 #include "console/host.h"
+#include "console/messages.h"
 
 namespace console {
 
@@ -21,7 +26,8 @@ class FakeHost : public Host {
     int bells = 0;
     int discards = 0;
     std::string output;
-    std::function<void()> onShow;  // called each time the screen is shown
+    std::function<void()> onShow;      // called each time the screen is shown
+    std::uintptr_t load = 0x08048000;  // where the program was loaded
 
     void type(std::string_view chars) {
         for (char c : chars) keys.push_back(pc::Key::character(static_cast<std::uint8_t>(c)));
@@ -52,15 +58,33 @@ class FakeHost : public Host {
     bool inputIsConsole() const override { return inputConsole; }
     bool outputIsConsole() const override { return outputConsole; }
     void restore(int, int) override {}
+    std::uintptr_t loadAddress() const override { return load; }
 };
 
-// A console of `width` x `height` on a fake host, installed for the services.
+// Every file call fails: there is no disk.
+class NoFiles final : public Files {
+  public:
+    int failureOf(int error, FileStage) const override { return error ? kDeviceIoError : 0; }
+    DirectoryResult currentDirectory() override { return {{}, EIO}; }
+    OpenResult openForWriting(const char*) override { return {-1, EIO}; }
+    int createExclusive(const char*) override { return EIO; }
+    int cutAtCurrentPosition(int) override { return EIO; }
+    int empty(int) override { return EIO; }
+    WriteResult writeOnce(int, const void*, std::size_t) override { return {0, EIO}; }
+    int sync(int) override { return EIO; }
+    int close(int) override { return EIO; }
+};
+
+// A console of `width` x `height` on a fake host and `files` (none by default), installed for
+// the services.
 struct FakeConsole {
     TextScreen screen;
     FakeHost host;
-    Console console{screen, host};
+    NoFiles noFiles;
+    Console console;
 
-    explicit FakeConsole(int width = 80, int height = 25) : screen(width, height) {
+    explicit FakeConsole(int width = 80, int height = 25, Files* files = nullptr)
+        : screen(width, height), console(screen, host, files ? *files : noFiles) {
         screen.setColor(7, 1, 1);
         screen.clearScreen();
         InstallConsole(&console);

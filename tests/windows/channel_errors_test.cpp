@@ -11,6 +11,7 @@
 #include "console/channel.h"
 #include "console/failure.h"
 #include "console/messages.h"
+#include "hosts/windows/files.h"
 #include "tests/windows/scratch_directory.h"
 
 namespace console {
@@ -24,7 +25,8 @@ class WindowsChannelErrors : public support::ScratchDirectoryTest {
   protected:
     // The run-time error that opening and closing channel 1 on JUNK.FIL raises, or 0.
     static int FailureOfAStep() {
-        ChannelTable channels;
+        hosts::windows::WindowsFiles files;
+        ChannelTable channels{files};
         try {
             channels.open(Text(kName), 1);
             channels.close(1);
