@@ -119,8 +119,9 @@ Step DecodeIntroduced(std::string_view in) {
     return in[1] == '[' ? DecodeCsi(in) : DecodeSequence(in, 2, Ss3Key);
 }
 
-// The C1 controls, U+0080 to U+009F: what xterm and rxvt-unicode send for Alt with a control
-// key when Alt sets the eighth bit (as UTF-8 in a UTF-8 locale, as the byte itself elsewhere).
+// The C1 controls, U+0080 to U+009F: what xterm (rxvt-unicode with meta8) sends for Alt with a
+// control key when Alt sets the eighth bit (as UTF-8 in a UTF-8 locale, as the byte itself
+// elsewhere).
 bool IsC1(char32_t c) {
     return c >= 0x80 && c <= 0x9F;
 }

@@ -385,6 +385,10 @@ struct RealTerminal {
     bool putsCursorColourBack = true;
     // The terminal reaches the program through a slow link of this delay each way (0: none).
     int slowLinkMs = 0;
+    // The break that ends the run. Ctrl+Alt+C (Ctrl+Break) where Alt sets the eighth bit by
+    // default, as in xterm: it comes as U+0083. (rxvt-unicode keeps Ctrl+Alt+C for its
+    // clipboard: nothing reaches the program.)
+    const char* breakKey = "ctrl+c";
 };
 
 void PrintTo(const RealTerminal& t, std::ostream* os) {
@@ -403,7 +407,8 @@ std::vector<std::string> XtermWith(std::vector<std::string> more) {
 // Where colours are sent by palette entry, the palette is set to the VGA values; in GNU screen,
 // which passes no palette on, the 256-colour cube's nearest entries arrive (#0000AF, #A8A8A8).
 const RealTerminal kRealTerminals[] = {
-    {"Xterm", "xterm", XtermWith({"-tn", "xterm", "-e"}), Inside::Direct, 2},
+    {"Xterm", "xterm", XtermWith({"-tn", "xterm", "-e"}), Inside::Direct, 2, true, true, 0,
+     "ctrl+alt+c"},
     {"Xterm256", "xterm", XtermWith({"-tn", "xterm-256color", "-e"}), Inside::Direct, 2},
     {"St",
      "stterm",
@@ -830,7 +835,7 @@ TEST_P(TerminalMatrixReal, ScreensKeysAndTheTerminalAsItWas) {
         << "Esc and the keys after it did not leave dir";
 
     // The end: the cursor and the palette as they were before the run.
-    run.keys({"ctrl+c"});
+    run.keys({t.breakKey});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     run.keys({"Return"});
     ASSERT_TRUE(run.waitForFile("after", 10000)) << "fakecmd did not end";

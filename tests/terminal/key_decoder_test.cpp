@@ -85,7 +85,7 @@ const std::vector<Case> kCases = {
     {"\xc3\xa9"sv, {Glyph(130)}},
     {"\xe2\x98\xba\xe2\x8c\x82\xe2\x96\x91"sv, {Glyph(1), Glyph(127), Glyph(176)}},
     {"\xc2\xa0"sv, {Glyph(255)}},
-    // The glyphs of control codes are text, never the control keys: heart 3 (pc::Ctrl+C), note 13
+    // The glyphs of control codes are text, never the control keys: heart 3 (Ctrl+C), note 13
     // (Enter), left arrow 27 (Esc), male sign 11, inverse bullet 8 (Backspace); the control
     // bytes themselves are the keys.
     {"I \xe2\x99\xa5 u"sv, {Char('I'), Char(' '), Glyph(3), Char(' '), Char('u')}},
@@ -101,7 +101,7 @@ const std::vector<Case> kCases = {
      "a"sv,
      {Char('a')}},
     {"\xe2\x98\r"sv, {Char(13)}},
-    // pc::Alt as ESC before a key; pc::Ctrl+pc::Alt+C is pc::Ctrl+Break.
+    // Alt as ESC before a key; Ctrl+Alt+C is Ctrl+Break.
     {"\x1bx"sv, {Char('x', pc::Alt)}, {Char(27), Char('x')}},
     {"\x1b\x7f\x1b\r"sv, {Char(8, pc::Alt), Char(13, pc::Alt)}},
     {"\x1b\xc3\xa9"sv, {Glyph(130, pc::Alt)}, {Char(27), Glyph(130)}},
@@ -125,7 +125,7 @@ const std::vector<Case> kCases = {
     {"\x1b[["sv, {}},
     {"\x1b\xc3"sv, {}, {Char(27)}},
     {"\xf0\x9f"sv, {}},
-    // Cursor keys, in normal and application mode, with modifiers; pc::Shift alone is dropped.
+    // Cursor keys, in normal and application mode, with modifiers; Shift alone is dropped.
     {"\x1b[A\x1b[B\x1b[C\x1b[D\x1b[H\x1b[F"sv,
      {Named(pc::KeyName::Up), Named(pc::KeyName::Down), Named(pc::KeyName::Right),
       Named(pc::KeyName::Left), Named(pc::KeyName::Home), Named(pc::KeyName::End)}},
@@ -156,7 +156,7 @@ const std::vector<Case> kCases = {
     {"\x1b[1;2P\x1b[1;5S\x1bO2Q"sv, {F(1, pc::Shift), F(4, pc::Ctrl), F(2, pc::Shift)}},
     {"\x1b[[A\x1b[[E"sv, {F(1), F(5)}},
     {"\x1b[[Zx"sv, {Char('x')}},
-    // pc::Shift+Tab, keypad 5, the application keypad.
+    // Shift+Tab, keypad 5, the application keypad.
     {"\x1b[Z"sv, {Named(pc::KeyName::ShiftTab)}},
     {"\x1b[E\x1bOE\x1b[G"sv,
      {Named(pc::KeyName::Center), Named(pc::KeyName::Center), Named(pc::KeyName::Center)}},
@@ -170,8 +170,7 @@ const std::vector<Case> kCases = {
       Named(pc::KeyName::Left), Named(pc::KeyName::Center), Named(pc::KeyName::Right),
       Named(pc::KeyName::End), Named(pc::KeyName::Down), Named(pc::KeyName::PageDown),
       Named(pc::KeyName::Insert), Named(pc::KeyName::Delete)}},
-    // rxvt: pc::Ctrl ^, pc::Shift $, pc::Ctrl+pc::Shift @ on numbered keys; pc::Ctrl+arrows as SS3
-    // a..d, pc::Shift+arrows
+    // rxvt: Ctrl ^, Shift $, Ctrl+Shift @ on numbered keys; Ctrl+arrows as SS3 a..d, Shift+arrows
     // as CSI a..d.
     {"\x1b[5^\x1b[3$\x1b[2@\x1b[11$"sv,
      {Named(pc::KeyName::PageUp, pc::Ctrl), Named(pc::KeyName::Delete),
@@ -179,7 +178,7 @@ const std::vector<Case> kCases = {
     {"\x1bOa\x1bOd\x1b[a\x1b[d"sv,
      {Named(pc::KeyName::Up, pc::Ctrl), Named(pc::KeyName::Left, pc::Ctrl), Named(pc::KeyName::Up),
       Named(pc::KeyName::Left)}},
-    // pc::Ctrl+Enter and other keys of modifyOtherKeys and the CSI-u protocols.
+    // Ctrl+Enter and other keys of modifyOtherKeys and the CSI-u protocols.
     {"\x1b[27;5;13~\x1b[13;5u"sv,
      {Named(pc::KeyName::Enter, pc::Ctrl), Named(pc::KeyName::Enter, pc::Ctrl)}},
     {"\x1b[13u\x1b[27;3;97~"sv, {Char(13), Char('a', pc::Alt)}},
@@ -245,7 +244,7 @@ TEST(KeyDecoderTest, DecodesSequencesFedAtOnceAndByteByByte) {
 }
 
 // Inside tmux or GNU screen a held Esc arrives together with the next key: ESC and a printable
-// character are the two keys; sequences, control strings and the pc::Alt forms of other keys stay.
+// character are the two keys; sequences, control strings and the Alt forms of other keys stay.
 TEST(KeyDecoderTest, InAMultiplexerEscBeforeAPrintableCharacterIsTheEscKey) {
     const Case cases[] = {
         {"\x1b"
@@ -272,10 +271,10 @@ TEST(KeyDecoderTest, InAMultiplexerEscBeforeAPrintableCharacterIsTheEscKey) {
     }
 }
 
-// Each piece is one read. A terminal sends pc::Alt with a key as ESC and the key in one write; a
+// Each piece is one read. A terminal sends Alt with a key as ESC and the key in one write; a
 // person's Esc and the next key are two, however fast: an ESC that ends a read before a
 // printable character is the Esc key. What a slow link splits still joins: sequences (ESC [,
-// ESC O) and the answers (ESC ], ESC P); and pc::Alt with a control key is no person's Esc.
+// ESC O) and the answers (ESC ], ESC P); and Alt with a control key is no person's Esc.
 TEST(KeyDecoderTest, AnEscThatEndsAReadBeforeAPrintableCharacterIsTheEscKey) {
     const struct {
         std::vector<std::string_view> reads;
@@ -308,9 +307,9 @@ TEST(KeyDecoderTest, AnEscThatEndsAReadBeforeAPrintableCharacterIsTheEscKey) {
     }
 }
 
-// Where pc::Alt sets the eighth bit (xterm, rxvt-unicode by default), pc::Alt with a control key
-// comes as its C1 form: U+0080 to U+009F in UTF-8, the byte itself in another locale.
-// pc::Ctrl+pc::Alt+C is pc::Ctrl+Break.
+// Where Alt sets the eighth bit (xterm by default), Alt with a control key comes as its C1
+// form: U+0080 to U+009F in UTF-8, the byte itself in another locale. Ctrl+Alt+C is
+// Ctrl+Break.
 TEST(KeyDecoderTest, C1ControlsAreAltWithTheirControlKey) {
     const struct {
         bool utf8;
