@@ -72,7 +72,7 @@ std::vector<std::string> CommandOf(const Case& c) {
 
 TEST_P(DiskSafety, RefusesAtTheFirstStepAndTouchesNothing) {
     if (GetParam().mountSetup != nullptr && !CanMountPrivately()) {
-        CANNOT_RUN("needs root and a kernel that mounts in a private namespace (run as root)");
+        CANNOT_RUN(PrivateMountsMissing());
     }
     if (GetParam().withoutProc && !RunsWithoutProc())
         GTEST_SKIP() << "a sanitized build needs /proc";
@@ -220,7 +220,7 @@ class DiskSafetyRace : public ::testing::TestWithParam<RaceCase> {
 // Each run must stop at the first step with "Path/File access error", and the file swapped in
 // must never have been opened for writing (inotify reports any close of a writer).
 TEST_P(DiskSafetyRace, WithoutProcNothingSwappedInIsOpened) {
-    if (!CanMountPrivately()) CANNOT_RUN("needs root and a private mount namespace (run as root)");
+    if (!CanMountPrivately()) CANNOT_RUN(PrivateMountsMissing());
     if (!RunsWithoutProc()) GTEST_SKIP() << "a sanitized build needs /proc";
     constexpr int kRuns = 30;
     const fs::path work = tree_.root() / "work";

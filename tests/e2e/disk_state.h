@@ -2,9 +2,11 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,21 +80,42 @@ class TempTree {
     std::filesystem::path root_;
 };
 
-// Root, and a kernel that lets a private mount namespace mount a tmpfs.
-inline bool CanMountPrivately() {
-    static const bool able = [] {
-        if (geteuid() != 0) return false;
+// Why the tests cannot mount in a private mount namespace here, as the probe found it, or ""
+// where they can: that takes root, and a kernel and a root directory that let
+// `unshare -m --propagation private` mount a tmpfs.
+inline const std::string& PrivateMountsMissing() {
+    static const std::string why = []() -> std::string {
+        if (geteuid() != 0) return "needs root for a private mount namespace (run as root)";
         std::string dir =
             (std::filesystem::temp_directory_path() / "fakecmd-mount-XXXXXX").string();
-        if (mkdtemp(dir.data()) == nullptr) return false;
+        if (mkdtemp(dir.data()) == nullptr) return "cannot make a folder to mount on";
         const std::string probe =
-            "unshare -m --propagation private mount -t tmpfs -o size=16k tmpfs " + dir +
-            " >/dev/null 2>&1";
-        const bool mounted = std::system(probe.c_str()) == 0;
+            "unshare -m --propagation private mount -t tmpfs -o size=16k tmpfs " + dir;
+        std::string said;
+        int status = -1;
+        if (FILE* out = popen((probe + " 2>&1").c_str(), "r")) {
+            char buffer[512];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
+                said.append(buffer, n);
+            status = pclose(out);
+        }
         std::filesystem::remove(dir);
-        return mounted;
+        if (status == 0) return "";
+        while (!said.empty() && said.back() == '\n') said.pop_back();
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+            return "needs unshare for a private mount namespace (install util-linux)";
+        std::string found = "runs as root, but a private mount namespace cannot mount here: `" +
+                            probe + "` said \"" + said + "\"";
+        // unshare makes every mount private from the root down, which only a mount point takes.
+        if (said.find("propagation") != std::string::npos)
+            found += " (is / a mount point? In a chroot, bind its root onto itself first)";
+        return found;
     }();
-    return able;
+    return why;
+}
+
+inline bool CanMountPrivately() {
+    return PrivateMountsMissing().empty();
 }
 
 // Whether the program can run without /proc: the sanitizers' runtime reads it at start.

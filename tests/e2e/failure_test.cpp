@@ -161,7 +161,7 @@ class FailureReport : public ::testing::TestWithParam<Fault> {};
 TEST_P(FailureReport, StopsTheFormatWithTheReportAndAWaitForAKey) {
     const Fault& fault = GetParam();
     if (fault.privateMounts && !CanMountPrivately()) {
-        CANNOT_RUN("needs root and a kernel that mounts in a private namespace (run as root)");
+        CANNOT_RUN(PrivateMountsMissing());
     }
     Session s(Options{.argv = wrapped(fault.setup, fault.privateMounts)});
     ASSERT_EQ(s.row(1), "C:\\>") << "the set-up failed: " << s.output();

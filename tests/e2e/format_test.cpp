@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(FormatDiskCases, FormatDisk,
 using FormatWithoutProc = FormatFixture;
 
 TEST_F(FormatWithoutProc, StopsAtTheFirstStep) {
-    if (!CanMountPrivately()) CANNOT_RUN("needs root and a private mount namespace (run as root)");
+    if (!CanMountPrivately()) CANNOT_RUN(PrivateMountsMissing());
     if (!RunsWithoutProc()) GTEST_SKIP() << "a sanitized build needs /proc";
     Options without = options();
     without.argv = {"unshare",
