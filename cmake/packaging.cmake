@@ -89,9 +89,12 @@ endif()
 
 # Uninstalling what `cmake --install` put in (cmake --build BUILD --target uninstall): the list
 # of that install, kept apart from install_manifest.txt, which cpack overwrites with the paths
-# of its own staging directory. cpack's own installs leave the list alone.
+# of its own staging directory: its files, then the folders it made (cmake/install_folders.cmake)
+# each ending in a slash. An install over one not yet uninstalled keeps the folders the first
+# made. cpack's own installs leave the list alone.
 set(FAKECMD_INSTALLED_LIST ${CMAKE_BINARY_DIR}/fakecmd_installed.txt)
-install(CODE "set(FAKECMD_INSTALLED_LIST [[${FAKECMD_INSTALLED_LIST}]])")
+install(CODE "set(FAKECMD_INSTALLED_LIST [[${FAKECMD_INSTALLED_LIST}]])
+set(FAKECMD_MADE_FOLDERS [[${FAKECMD_MADE_FOLDERS}]])")
 install(CODE [[
   if(NOT "$ENV{DESTDIR}" MATCHES "/_CPack_Packages/")
     set(installed "")
@@ -101,7 +104,18 @@ install(CODE [[
       endif()
       string(APPEND installed "${file}\n")
     endforeach()
+    file(STRINGS "${FAKECMD_MADE_FOLDERS}" made)
+    if(EXISTS "${FAKECMD_INSTALLED_LIST}")
+      file(STRINGS "${FAKECMD_INSTALLED_LIST}" before REGEX "/$")
+      list(TRANSFORM before REPLACE "/$" "")
+      list(APPEND made ${before})
+      list(REMOVE_DUPLICATES made)
+    endif()
+    foreach(folder IN LISTS made)
+      string(APPEND installed "${folder}/\n")
+    endforeach()
     file(WRITE "${FAKECMD_INSTALLED_LIST}" "${installed}")
+    file(REMOVE "${FAKECMD_MADE_FOLDERS}")
   endif()
 ]])
 add_custom_target(uninstall
