@@ -2,12 +2,15 @@
 # The README's two commands as a stranger meets them, on a fresh machine: a minimal Debian 12
 # root (debootstrap --variant=minbase) from the archive this machine's apt uses, with /proc,
 # /sys, /dev, /dev/pts and /dev/shm mounted and the root bound onto itself, so that private
-# mounts work inside as on a machine. In it, word for word from the README:
-#   1. the quick start's apt-get line, installing exactly what it names;
+# mounts work inside as on a machine. Its package lists are empty, as on a machine just made.
+# In it, word for word from the README:
+#   1. the quick start's apt-get lines (an update, then the install of exactly what it names);
 #   2. its git clone line, cloning this repository (its committed state) in place of the URL;
 #   3. its cd line, then its run command in a pseudo-terminal: the start screen must appear, and
 #      Ctrl+C, then a key, must end it with exit status 0 and the terminal modes as before;
-#   4. the test command, in a pseudo-terminal too, so that its standard input is a terminal.
+#   4. the package's lines: the package made with no warning, installed, run, removed;
+#   5. the CMake install's lines, into the root's own /usr/local, which must be as it was after;
+#   6. the test command, in a pseudo-terminal too, so that its standard input is a terminal.
 # Everything happens in a mount namespace of its own; everything mounted is unmounted and the
 # root removed on every way out. The bare debootstrap root is kept as a tarball in $CACHE, so a
 # rerun unpacks it; the installs and everything after them run afresh every time.
@@ -51,14 +54,25 @@ readme_block() {
         $0 == marker { opened = 1 }' "$readme"
 }
 
+# A block's lines without the comment after a command.
+uncommented() { sed 's/[[:space:]]*#.*$//'; }
+
 mapfile -t quick < <(readme_block quick-start)
 mapfile -t tests < <(readme_block test)
-((${#quick[@]} == 4)) || fail "the README's quick start is not four lines (apt-get, git clone, cd, run)"
+mapfile -t package_lines < <(readme_block package | uncommented)
+mapfile -t install_lines < <(readme_block install | uncommented)
+((${#quick[@]} == 5)) ||
+    fail "the README's quick start is not five lines (apt-get update, apt-get install, git clone, cd, run)"
 ((${#tests[@]} == 1)) || fail "the README's test command is not one line"
-apt_line=${quick[0]} clone_line=${quick[1]} cd_line=${quick[2]} run_line=${quick[3]}
+((${#package_lines[@]} > 0)) || fail "the README has no package block"
+((${#install_lines[@]} > 0)) || fail "the README has no install block"
+update_line=${quick[0]} apt_line=${quick[1]} clone_line=${quick[2]} cd_line=${quick[3]}
+run_line=${quick[4]}
 test_line=${tests[0]}
+[[ $update_line =~ ^(sudo\ )?apt-get\ update$ ]] ||
+    fail "the quick start's first line is not apt-get update: $update_line"
 [[ $apt_line =~ ^(sudo\ )?apt-get\ install\ [^\&\;\|]+$ ]] ||
-    fail "the quick start's first line is not one apt-get install: $apt_line"
+    fail "the quick start's second line is not one apt-get install: $apt_line"
 [[ $cd_line =~ ^cd\ [^\ ]+$ ]] || fail "the quick start's third line is not a cd: $cd_line"
 read -r -a clone_words <<<"$clone_line"
 [[ ${clone_words[0]} == git && ${clone_words[1]} == clone ]] && ((${#clone_words[@]} <= 4)) ||
@@ -68,8 +82,8 @@ url=${clone_words[2]}
 folder=${clone_words[3]:-$(basename "$url" .git)}
 clone_line="git clone $repo $folder"
 # Run as root there, as the README says for a machine without sudo; a minimal root has none.
-apt_line=${apt_line#sudo }
-say "set-up: $apt_line"
+update_line=${update_line#sudo } apt_line=${apt_line#sudo }
+say "set-up: $update_line; $apt_line"
 say "clone:  $clone_line"
 say "run:    $cd_line && $run_line"
 say "tests:  $test_line"
@@ -209,9 +223,11 @@ in_root_now() {
 
 # ---- 1. and 2.: set-up and clone --------------------------------------------------------------
 
-say "apt-get update, then the README's set-up line"
-in_root "apt-get update -qq && $apt_line" </dev/null >"$work/setup.log" 2>&1 ||
-    { tail -n 60 "$work/setup.log"; fail "the README's set-up line failed"; }
+# The lists of the cached root's own archive would let an install work that needs an update.
+rm -rf "$root"/var/lib/apt/lists/*
+say "the README's set-up lines"
+in_root "$update_line && $apt_line" </dev/null >"$work/setup.log" 2>&1 ||
+    { tail -n 60 "$work/setup.log"; fail "the README's set-up lines failed"; }
 in_root "$clone_line" </dev/null || fail "the README's clone line failed"
 say "set up and cloned after $((SECONDS - begun)) s"
 
@@ -266,7 +282,40 @@ cmp -s "$root/tmp/modes.before" "$root/tmp/modes.after" ||
     fail "terminal modes not restored: $(cat "$root/tmp/modes.before") became $(cat "$root/tmp/modes.after")"
 say "the run command: start screen, break, exit status 0, terminal modes restored"
 
-# ---- 4.: the test command in a pseudo-terminal ------------------------------------------------
+# ---- 4. and 5.: the package, and the CMake install and uninstall -----------------------------
+
+# Runs a README block's lines in the root, in the clone, one after the other; their output in LOG.
+run_block() { # run_block NAME LOG LINE...
+    local name=$1 log=$2 line
+    shift 2
+    for line in "$@"; do
+        echo "\$ $line" >>"$log"
+        in_root "$cd_line && $line" </dev/null >>"$log" 2>&1 ||
+            { tail -n 60 "$log"; fail "the README's $name line failed: $line"; }
+    done
+}
+
+say "the package lines"
+run_block package "$work/package.log" "${package_lines[@]}"
+# Without dpkg-shlibdeps or file, the package falls back to a fixed list and says so; CMake's
+# and CPack's warnings begin so, and dpkg-shlibdeps' own say "warning:".
+if grep -E 'or file not found|CMake Warning|CPack Warning|dpkg-shlibdeps: warning' \
+    "$work/package.log"; then
+    fail "making the package warned (the whole log: above)"
+fi
+in_root "test ! -e /usr/bin/fakecmd" </dev/null || fail "the package's fakecmd is still there after apt remove"
+say "the package: made with no warning, installed and removed"
+
+# Every entry of /usr/local with its kind, permissions and link target.
+usr_local() { in_root "find /usr/local -printf '%y %m %p %l\n' | LC_ALL=C sort" </dev/null; }
+usr_local_before=$(usr_local)
+say "the CMake install lines"
+run_block install "$work/install.log" "${install_lines[@]}"
+[ "$(usr_local)" = "$usr_local_before" ] ||
+    { diff <(echo "$usr_local_before") <(usr_local) >&2; fail "/usr/local is not as it was after the uninstall"; }
+say "the CMake install and uninstall: /usr/local as it was"
+
+# ---- 6.: the test command in a pseudo-terminal ------------------------------------------------
 
 cat >"$root/tmp/test-command.sh" <<EOF
 stty rows 25 cols 80

@@ -16,10 +16,11 @@ constexpr std::string_view kUsage =
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "\n"
-    "To end it, press Ctrl+C (or Ctrl+Alt+C, which stands for Ctrl+Break) at the prompt,\n"
-    "then any key.\n"
+    "To end it, press Ctrl+C (or Ctrl+Alt+C, which stands for Ctrl+Break) at the\n"
+    "prompt, then any key.\n"
     "\n"
-    "The manual: man 6 fakecmd\n";
+    "The manual: man 6 fakecmd; before it is installed, man -l build/man/fakecmd.6\n"
+    "in the folder it was built in.\n";
 
 constexpr std::string_view kVersion =
     "fakecmd " FAKECMD_VERSION

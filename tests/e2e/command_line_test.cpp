@@ -93,6 +93,26 @@ TEST(CommandLineHelp, TellsTheOptionsTheEndAndTheManual) {
     EXPECT_EQ(s.termModes(), s.modesAtStart());
 }
 
+// The help and the version fit an 80-column terminal, and the help says how to read the manual
+// before it is installed, from the build.
+TEST(CommandLineHelp, FitsEightyColumnsAndPointsAtTheBuildsManual) {
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        Options options{.startWaitMs = 2000};
+        options.argv = {FAKECMD_BIN, option};
+        Session s(options);
+        EXPECT_EQ(s.waitExit(), 0);
+        std::istringstream lines(s.output());
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            EXPECT_LE(line.size(), 80u) << line;
+        }
+        if (std::string(option) == "--help") {
+            EXPECT_NE(s.output().find("man -l build/man/fakecmd.6"), std::string::npos);
+        }
+    }
+}
+
 // A help that cannot be written is not a success.
 TEST(CommandLineHelp, FailsWhenTheOutputIsFull) {
     Options options{.stdoutPath = "/dev/full", .startWaitMs = 2000};
