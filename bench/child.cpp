@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -48,10 +49,28 @@ constexpr int kReadTimeoutMs = 10000;
     ExecOrDie(program);
 }
 
-// Reads until `marker` has come. Answers every device attributes query (DA1) at once, as every
-// terminal does: fakecmd asks it at start after each of its questions, and waits for the last
-// answer.
-void ReadUntil(int fd, const std::string& marker) {
+// The end of what a program wrote, its control characters escaped, for a failure's report.
+std::string Visible(const std::string& bytes) {
+    constexpr std::size_t kShown = 600;
+    const std::string tail = bytes.size() > kShown ? bytes.substr(bytes.size() - kShown) : bytes;
+    std::string text = bytes.size() > kShown ? "..." : "";
+    for (unsigned char c : tail) {
+        if (c >= 32 && c < 127) {
+            text.push_back(static_cast<char>(c));
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            text += escaped;
+        }
+    }
+    return "\"" + text + "\"";
+}
+
+// Reads until `marker` has come, for at most `timeoutMs`. Answers every device attributes query
+// (DA1) at once, as every terminal does: fakecmd asks it at start after each of its questions,
+// and waits for the last answer.
+void ReadUntil(int fd, const std::string& marker, int timeoutMs) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
     constexpr std::string_view kDeviceAttributes = "\x1b[?62;c";
     std::string seen;
@@ -59,10 +78,18 @@ void ReadUntil(int fd, const std::string& marker) {
     char buffer[4096];
     while (seen.find(marker) == std::string::npos) {
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, kReadTimeoutMs) <= 0) throw std::runtime_error("no prompt in time");
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const int ready = left.count() <= 0 ? 0 : ::poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0)
+            throw std::runtime_error("no prompt within " + std::to_string(timeoutMs / 1000) +
+                                     " s; it wrote: " + Visible(seen));
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw std::runtime_error("the program ended before its prompt");
+        if (n <= 0)
+            throw std::runtime_error("the program ended before its prompt; it wrote: " +
+                                     Visible(seen));
         seen.append(buffer, static_cast<std::size_t>(n));
         for (std::size_t at;
              (at = seen.find(kDeviceAttributesQuery, answered)) != std::string::npos;) {
@@ -72,8 +99,8 @@ void ReadUntil(int fd, const std::string& marker) {
     }
 }
 
-// Drains the terminal until the child has closed it, then reaps the child.
-void EndChild(pid_t pid, int fd) {
+// Drains the terminal until the child has closed it, then reaps the child; its status.
+int EndChild(pid_t pid, int fd) {
     ::kill(pid, SIGTERM);
     char buffer[4096];
     for (;;) {
@@ -83,8 +110,14 @@ void EndChild(pid_t pid, int fd) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
     }
-    int status;
+    int status = 0;
     ::waitpid(pid, &status, 0);
+    return status;
+}
+
+std::string StatusText(int status) {
+    if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
+    return "exit status " + std::to_string(WEXITSTATUS(status));
 }
 
 }  // namespace
@@ -93,7 +126,8 @@ double SecondsUntilWritten(const std::string& program, const std::string& marker
     return SecondsUntilWritten(std::vector<std::string>{program}, marker);
 }
 
-double SecondsUntilWritten(const std::vector<std::string>& argv, const std::string& marker) {
+double SecondsUntilWritten(const std::vector<std::string>& argv, const std::string& marker,
+                           int startTimeoutMs) {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -106,7 +140,13 @@ double SecondsUntilWritten(const std::vector<std::string>& argv, const std::stri
         ::unsetenv("COLORTERM");
         ExecOrDie(argv);
     }
-    ReadUntil(master, marker);
+    try {
+        ReadUntil(master, marker, startTimeoutMs);
+    } catch (const std::runtime_error& error) {
+        const int status = EndChild(pid, master);
+        ::close(master);
+        throw std::runtime_error(std::string(error.what()) + " (" + StatusText(status) + ")");
+    }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     EndChild(pid, master);
     ::close(master);
@@ -214,7 +254,7 @@ double CpuSecondsInTerminal(const std::string& program, const std::string& direc
         if (::chdir(directory.c_str()) != 0) ::_exit(126);
         ExecOrDie(program);
     }
-    ReadUntil(master, marker);
+    ReadUntil(master, marker, kStartTimeoutMs);
     if (!keys.empty() &&
         ::write(master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
         throw std::runtime_error("cannot type");

@@ -8,13 +8,19 @@
 
 namespace bench {
 
+// How long a start may take on a loaded machine before it counts as failed.
+inline constexpr int kStartTimeoutMs = 120000;
+
 // Starts `program` in a new 80 x 25 pseudo-terminal (TERM=xterm-256color) and reads what it
 // writes until `marker` has appeared; gives back the seconds from just before the fork until
-// then. The child is ended with SIGTERM afterwards.
+// then. The child is ended with SIGTERM afterwards. A start that takes long is waited for, up to
+// `startTimeoutMs`; one that ends before the marker, or takes longer, throws a runtime_error
+// with the end of what it wrote.
 double SecondsUntilWritten(const std::string& program, const std::string& marker);
 // The same for a command line: `argv[0]` is looked up in PATH (the Windows edition runs as
 // "wine fakecmd.exe").
-double SecondsUntilWritten(const std::vector<std::string>& argv, const std::string& marker);
+double SecondsUntilWritten(const std::vector<std::string>& argv, const std::string& marker,
+                           int startTimeoutMs = kStartTimeoutMs);
 
 struct RedirectedRun {
     double seconds = 0;       // from just before the fork until the child was reaped

@@ -2,6 +2,7 @@
 // "wine fakecmd.exe" in a pseudo-terminal until its prompt "C:\>" has been written, each against
 // a trivial C++ program built the same way (static, by MinGW-w64). Wine's own start is in both.
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,7 +30,7 @@ void BM_StartUnderWine(benchmark::State& state, const Program& program) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     for (const Program& program : kPrograms) {
         benchmark::RegisterBenchmark((std::string("StartUnderWine/") + program.name).c_str(),
                                      BM_StartUnderWine, program)
@@ -53,4 +54,8 @@ int main(int argc, char** argv) {
                 fakecmd->median() * 1e3, trivial->median() * 1e3,
                 fakecmd->median() / trivial->median());
     return 0;
+} catch (const std::exception& error) {
+    // A start that failed: say so and how, rather than end by an uncaught exception.
+    std::fprintf(stderr, "windows_startup: %s\n", error.what());
+    return 1;
 }
