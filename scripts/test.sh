@@ -73,7 +73,8 @@ install_packages "${test_packages[@]}" || {
 
 jobs=$(($(nproc) < 8 ? $(nproc) : 8)) # a machine shared with others gets at most 8
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs CTEST_PARALLEL_LEVEL=$jobs
-logs=build/logs
+logs=build/logs # the last run's: each suite's log, kept until the next run
+rm -rf "$logs"
 mkdir -p "$logs"
 
 # A build in a suite: at the lowest priority, so that the tests that run meanwhile in the other
