@@ -19,6 +19,7 @@
 #include <string>
 
 #include "bench/bare_steps.h"
+#include "bench/figures.h"
 #include "bench/results.h"
 #include "prompt/prompt.h"
 
@@ -28,7 +29,8 @@ constexpr float kWritingValue = 4;  // a multiple of 4: the step writes a line e
 constexpr float kWaitingValue = 1;  // otherwise it waits
 
 struct Place {
-    std::string name;
+    std::string name;  // "cwd" or "tmpfs"
+    std::string fileSystem;
     std::filesystem::path directory;
 };
 
@@ -113,11 +115,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot make a directory in the working directory\n");
         return 1;
     }
-    places.push_back({"cwd-" + FileSystemOf(here), here});
+    places.push_back({"cwd", FileSystemOf(here), here});
     std::filesystem::path shm;
     if (IsTmpfs("/dev/shm")) shm = FreshDirectory("/dev/shm");
     if (!shm.empty())
-        places.push_back({"tmpfs", shm});
+        places.push_back({"tmpfs", "tmpfs", shm});
     else
         std::printf("no tmpfs at /dev/shm: the tmpfs rows are skipped\n");
 
@@ -156,13 +158,31 @@ int main(int argc, char** argv) {
             const bench::Measured* bare = reporter.find(Name("BareLoop", place, writing));
             const bench::Measured* least = reporter.find(Name("MinimalLoop", place, writing));
             if (!touch || !bare || !least) continue;
-            std::printf("%-16s %-8s %10.2f %10.2f %10.2f %9.3f %9.3f\n", place.name.c_str(),
+            std::printf("%-16s %-8s %10.2f %10.2f %10.2f %9.3f %9.3f\n",
+                        (place.name + "-" + place.fileSystem).c_str(),
                         writing ? "writing" : "waiting", touch->median() * 1e6,
                         bare->median() * 1e6, least->median() * 1e6,
                         touch->median() / bare->median(), touch->median() / least->median());
         }
     }
-    std::printf("goal: the step <= 1.10 x the same calls\n");
+    std::printf("goal: the step <= 1.10 x the same calls\n\n");
+    for (const Place& place : places) {
+        const std::string at = "disk_touch." + place.name;
+        bench::PrintWord(at + ".file_system", place.fileSystem);
+        for (bool writing : {true, false}) {
+            const bench::Measured* touch = reporter.find(Name("DiskTouch", place, writing));
+            const bench::Measured* bare = reporter.find(Name("BareLoop", place, writing));
+            const bench::Measured* least = reporter.find(Name("MinimalLoop", place, writing));
+            if (!touch || !bare || !least) continue;
+            const std::string step = at + (writing ? ".writing" : ".waiting");
+            bench::PrintFigure(step + "_us", touch->median() * 1e6, 2, "us");
+            bench::PrintFigure(step + "_same_us", bare->median() * 1e6, 2, "us");
+            bench::PrintFigure(step + "_minimal_us", least->median() * 1e6, 2, "us");
+            bench::PrintFigure(step + "_over_same", touch->median() / bare->median(), 2, "x",
+                               {"<=", 1.10});
+            bench::PrintFigure(step + "_over_minimal", touch->median() / least->median(), 2, "x");
+        }
+    }
     for (const Place& place : places) std::filesystem::remove_all(place.directory);
     return 0;
 }

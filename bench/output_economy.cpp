@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/figures.h"
 #include "bench/replay.h"
 #include "bench/session.h"
 #include "tests/support/escaped.h"
@@ -55,6 +56,26 @@ std::size_t Total(const bench::ReplayCount& count) {
     std::size_t total = count.setup;
     for (std::size_t bytes : count.perFrame) total += bytes;
     return total;
+}
+
+// A kind's name as part of a figure's name: "edit key" as "edit_key".
+std::string KindKey(FrameKind kind) {
+    std::string key = bench::KindName(kind);
+    for (char& c : key)
+        if (c == ' ') c = '_';
+    return key;
+}
+
+// The figures of one row of the table; `goal`, where given, is that of fakecmd / ncurses.
+void PrintFigures(const std::string& at, const Sums& s, const bench::Goal* goal = nullptr) {
+    bench::PrintFigure(at + "_screens", s.frames, 0, "-");
+    bench::PrintFigure(at + "_bytes", static_cast<double>(s.fakecmd), 0, "bytes");
+    bench::PrintFigure(at + "_ncurses_bytes", static_cast<double>(s.ncurses), 0, "bytes");
+    if (goal)
+        bench::PrintFigure(at + "_over_ncurses", Ratio(s.fakecmd, s.ncurses), 2, "x", *goal);
+    else
+        bench::PrintFigure(at + "_over_ncurses", Ratio(s.fakecmd, s.ncurses), 2, "x");
+    bench::PrintFigure(at + "_screens_over_ncurses", s.lost, 0, "-");
 }
 
 std::optional<FrameKind> KindNamed(const char* name) {
@@ -138,8 +159,36 @@ int main(int argc, char** argv) {
     for (const Variant& v : variants)
         std::printf("ncurses %-28s %8zu bytes   f/nc %.3f\n", v.name, v.total,
                     Ratio(total.fakecmd, v.total));
-    std::printf("goal fakecmd <= ncurses: %s (%zu vs %zu)\n",
+    std::printf("goal fakecmd <= ncurses: %s (%zu vs %zu)\n\n",
                 total.fakecmd <= total.ncurses ? "met" : "MISSED", total.fakecmd, total.ncurses);
+
+    bench::PrintWord("output_economy.ncurses_version", bench::NcursesVersion());
+    bench::PrintWord("output_economy.ncurses_setup", std::string(best.name) == variants[2].name
+                                                         ? "idlok_and_pair_0"
+                                                         : "idlok_and_pairs");
+    for (int k = 0; k < bench::kFrameKinds; ++k)
+        PrintFigures("output_economy." + KindKey(static_cast<FrameKind>(k)), byKind[k]);
+    const bench::Goal noMoreThanNcurses{"<=", 1};
+    PrintFigures("output_economy.all", total, &noMoreThanNcurses);
+    bench::PrintFigure("output_economy.setup_bytes", static_cast<double>(ours.setup), 0, "bytes");
+    bench::PrintFigure("output_economy.ncurses_setup_bytes", static_cast<double>(curses.setup), 0,
+                       "bytes");
+    bench::PrintFigure("output_economy.shape_bytes", static_cast<double>(ShapeBytes(ours.bytes)), 0,
+                       "bytes");
+    bench::PrintFigure("output_economy.ncurses_shape_bytes",
+                       static_cast<double>(ShapeBytes(curses.bytes)), 0, "bytes");
+    bench::PrintFigure("output_economy.renderer_bytes", static_cast<double>(rendererBytes), 0,
+                       "bytes");
+    for (const auto& t : tiers) {
+        if (t.tier == platform::ColourTier::Standard16) continue;
+        const bench::ReplayCount count = bench::ReplayWithRenderer(frames, {.colours = t.tier});
+        bench::PrintFigure(
+            std::string("output_economy.") +
+                (t.tier == platform::ColourTier::Cube256 ? "tier_256" : "tier_24bit") + "_bytes",
+            static_cast<double>(Total(count)), 0, "bytes");
+    }
+    bench::PrintFigure("output_economy.bound_bytes", static_cast<double>(total.bound), 0, "bytes");
+    bench::PrintFigure("output_economy.over_bound", Ratio(total.fakecmd, total.bound), 1, "x");
 
     const bool showAll = argc == 4 && std::strcmp(argv[1], "--dump") == 0;
     if (argc == 4 && (showAll || std::strcmp(argv[1], "--show") == 0)) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/figures.h"
 #include "bench/session.h"
 #include "terminal/render/renderer.h"
 
@@ -21,6 +22,9 @@ constexpr int kCopies = 64;  // renders timed together, each on its own copy
 enum Kind { Unchanged, FewCells, OneRow, SeveralRows, Scrolled, WholeScreen, kKinds };
 constexpr const char* kKindNames[kKinds] = {"unchanged",    "1-3 cells", "a row",
                                             "several rows", "a scroll",  "whole screen"};
+// The same kinds in the figures' names.
+constexpr const char* kKindKeys[kKinds] = {"unchanged",    "few_cells", "row",
+                                           "several_rows", "scroll",    "whole_screen"};
 
 Kind KindOf(const pc::Frame& before, const pc::Frame& now) {
     if (!now.scrolls.empty()) return Scrolled;
@@ -101,6 +105,19 @@ int main() {
         if (k == FewCells) goal = ratio <= 0.05 ? "<= 1/20: met" : "<= 1/20: MISSED";
         std::printf("%-14s %8d %12.3f %12.4f  %s\n", kKindNames[k], sums[k].frames,
                     sums[k].mean() * 1e6, ratio, goal.c_str());
+    }
+    std::printf("\n");
+    for (int k = 0; k < kKinds; ++k) {
+        const std::string at = std::string("render_time.") + kKindKeys[k];
+        const double ratio = whole > 0 ? sums[k].mean() / whole : 0;
+        bench::PrintFigure(at + "_frames", sums[k].frames, 0, "-");
+        bench::PrintFigure(at + "_us", sums[k].mean() * 1e6, 2, "us");
+        if (k == Unchanged)
+            bench::PrintFigure(at + "_over_whole", ratio, 4, "x", {"<=", 0.01});
+        else if (k == FewCells)
+            bench::PrintFigure(at + "_over_whole", ratio, 4, "x", {"<=", 0.05});
+        else if (k != WholeScreen)
+            bench::PrintFigure(at + "_over_whole", ratio, 3, "x");
     }
     return 0;
 }

@@ -33,6 +33,8 @@ ReplayCount ReplayWithRenderer(const std::vector<ShownFrame>& frames,
 // ncurses need not set them again after each update.
 ReplayCount ReplayWithNcurses(const std::vector<ShownFrame>& frames, bool insertDelete,
                               std::optional<std::uint8_t> homeAttribute = std::nullopt);
+// The version of the ncurses library that ReplayWithNcurses runs ("6.4").
+std::string NcursesVersion();
 
 // A lower bound on the bytes any renderer must send for each screen: the glyphs new to the
 // screen, bells, and changes of the cursor's visibility and shape (lower_bound.cpp says what

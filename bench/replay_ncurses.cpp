@@ -141,4 +141,12 @@ ReplayCount ReplayWithNcurses(const std::vector<ShownFrame>& frames, bool insert
     return count;
 }
 
+std::string NcursesVersion() {
+    const std::string text = curses_version();  // "ncurses 6.4.20221231"
+    const std::size_t number = text.find_first_of("0123456789");
+    if (number == std::string::npos) return text;
+    const std::size_t patch = text.find('.', text.find('.', number) + 1);
+    return text.substr(number, patch == std::string::npos ? std::string::npos : patch - number);
+}
+
 }  // namespace bench

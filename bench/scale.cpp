@@ -15,6 +15,7 @@
 #include <string>
 
 #include "bench/child.h"
+#include "bench/figures.h"
 #include "bench/results.h"
 #include "prompt/texts.h"
 
@@ -125,10 +126,15 @@ int main(int argc, char** argv) {
         perLine[i] = m->median() * 1e6 / kSizes[i];
         std::printf("%-10d %12.2f %14.3f %12s\n", kSizes[i], m->median() * 1e3, perLine[i],
                     matched[kSizes[i]] ? "identical" : "DIFFERS");
+        const std::string at = "scale.lines_" + std::to_string(kSizes[i]);
+        bench::PrintFigure(at + "_us_per_line", perLine[i], 2, "us");
+        bench::PrintWord(at + "_output", matched[kSizes[i]] ? "identical" : "DIFFERS");
     }
-    if (perLine[0] > 0)
+    if (perLine[0] > 0) {
         std::printf("per-line cost 100,000 / 10,000: %.3f (goal: flat, about 1)\n",
                     perLine[1] / perLine[0]);
+        bench::PrintFigure("scale.growth", perLine[1] / perLine[0], 2, "x");
+    }
     std::filesystem::remove_all(Directory());
     return 0;
 }

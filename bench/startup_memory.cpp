@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench/child.h"
+#include "bench/figures.h"
 #include "bench/results.h"
 
 namespace {
@@ -93,14 +94,22 @@ int main(int argc, char** argv) {
     const bench::Measured* memF = find("PeakMemory", kPrograms[0]);
     const bench::Measured* memT = find("PeakMemory", kPrograms[1]);
     std::printf("\n%-34s %12s %12s %8s\n", "", "fakecmd", "trivial", "ratio");
-    if (startF && startT)
+    if (startF && startT) {
         std::printf("%-34s %12.3f %12.3f %8.2f\n", "exec to first prompt, ms (median)",
                     startF->median() * 1e3, startT->median() * 1e3,
                     startF->median() / startT->median());
+        bench::PrintFigure("startup_memory.start_ms", startF->median() * 1e3, 2, "ms");
+        bench::PrintFigure("startup_memory.trivial_start_ms", startT->median() * 1e3, 2, "ms");
+        bench::PrintFigure("startup_memory.start_ratio", startF->median() / startT->median(), 2,
+                           "x");
+    }
     if (memF && memT) {
         const double f = memF->counters.at("peak_rss_kB");
         const double t = memT->counters.at("peak_rss_kB");
         std::printf("%-34s %12.0f %12.0f %8.2f\n", "peak resident, redirected, kB", f, t, f / t);
+        bench::PrintFigure("startup_memory.peak_kb", f, 0, "kB");
+        bench::PrintFigure("startup_memory.trivial_peak_kb", t, 0, "kB");
+        bench::PrintFigure("startup_memory.peak_ratio", f / t, 2, "x");
     }
     std::filesystem::remove_all(TheWorkspace().directory);
     return 0;

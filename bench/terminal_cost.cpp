@@ -26,6 +26,7 @@
 
 #include "bench/bare_steps.h"
 #include "bench/child.h"
+#include "bench/figures.h"
 
 namespace {
 
@@ -131,6 +132,16 @@ void FormatCpu(const fs::path& directory) {
         "   bare loop, the same calls and a 2-byte write to a terminal per step: %.1f"
         "   format / it %.2f\n\n",
         written * 1e3, format / written);
+    bench::PrintFigure("terminal_cost.runs", kRuns, 0, "-");
+    bench::PrintFigure("terminal_cost.format_steps", kHeads * kCylinders, 0, "-");
+    bench::PrintFigure("terminal_cost.format_ms", format * 1e3, 1, "ms");
+    bench::PrintFigure("terminal_cost.format_same_ms", same * 1e3, 1, "ms");
+    bench::PrintFigure("terminal_cost.format_over_same", format / same, 2, "x", {"<=", 1.5});
+    bench::PrintFigure("terminal_cost.format_minimal_ms", minimal * 1e3, 1, "ms");
+    bench::PrintFigure("terminal_cost.format_over_minimal", format / minimal, 2, "x");
+    bench::PrintFigure("terminal_cost.format_same_and_terminal_ms", written * 1e3, 1, "ms");
+    bench::PrintFigure("terminal_cost.format_over_same_and_terminal", format / written, 2, "x");
+    std::printf("\n");
 }
 
 std::string LinesInput() {
@@ -140,7 +151,9 @@ std::string LinesInput() {
     return input;
 }
 
-void RedirectedRuns(const fs::path& directory, const std::string& input, const char* what) {
+// `name` names the figures; `goal`, where given, is that of the ratio.
+void RedirectedRuns(const fs::path& directory, const std::string& input, const std::string& name,
+                    const bench::Goal* goal) {
     const fs::path in = directory / "in";
     const fs::path out = directory / "out";
     std::ofstream(in, std::ios::binary) << input;
@@ -154,12 +167,20 @@ void RedirectedRuns(const fs::path& directory, const std::string& input, const c
                                                 directory.string());
         return last.cpuSeconds;
     });
-    if (*what) std::printf("   %s\n", what);
     std::printf("   CPU ms (user + system): no terminal %.1f, terminal present %.1f: ratio %.2f\n",
                 alone * 1e3, withTerminal * 1e3, withTerminal / alone);
     std::printf("   terminal present: %zu bytes to the terminal, %zu of them BEL, exit %d\n",
                 last.terminalBytes, last.bells,
                 WIFEXITED(last.status) ? WEXITSTATUS(last.status) : -1);
+    const std::string at = "terminal_cost." + name;
+    bench::PrintFigure(at + "_alone_ms", alone * 1e3, 1, "ms");
+    bench::PrintFigure(at + "_with_terminal_ms", withTerminal * 1e3, 1, "ms");
+    if (goal)
+        bench::PrintFigure(at + "_ratio", withTerminal / alone, 2, "x", *goal);
+    else
+        bench::PrintFigure(at + "_ratio", withTerminal / alone, 2, "x");
+    bench::PrintFigure(at + "_terminal_bytes", static_cast<double>(last.terminalBytes), 0, "bytes");
+    bench::PrintFigure(at + "_bells", static_cast<double>(last.bells), 0, "-");
 }
 
 }  // namespace
@@ -169,14 +190,18 @@ int main() {
         FreshDirectory(IsTmpfs("/dev/shm") ? "/dev/shm" : fs::current_path());
     std::printf("Working on %s (%s)\n\n", directory.c_str(),
                 IsTmpfs(directory) ? "tmpfs" : "not tmpfs");
+    bench::PrintWord("terminal_cost.on_tmpfs", IsTmpfs(directory) ? "yes" : "no");
     FormatCpu(directory);
 
     std::printf("2. %d redirected command lines (DIR, CLS, bad commands)\n", kLines);
-    RedirectedRuns(directory, LinesInput(), "");
+    const bench::Goal redirectedGoal{"<=", 1.5};
+    RedirectedRuns(directory, LinesInput(), "lines", &redirectedGoal);
     std::printf("   goal: terminal present <= 1.5 x no terminal\n\n");
+    bench::PrintFigure("terminal_cost.lines", kLines, 0, "-");
 
     std::printf("3. One 10 MB line without a line end on redirected input\n");
-    RedirectedRuns(directory, std::string(kLongLine, 'a'), "");
+    RedirectedRuns(directory, std::string(kLongLine, 'a'), "long_line", nullptr);
+    bench::PrintFigure("terminal_cost.long_line_mb", kLongLine / 1e6, 0, "MB");
     fs::remove_all(directory);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/figures.h"
 #include "bench/replay.h"
 #include "bench/session.h"
 #include "tests/support/escaped.h"
@@ -71,6 +72,12 @@ int main() {
                 Pattern(ours.bytes[i], text[k++]) == pattern)
                 bytes = ours.perFrame[i];
         std::printf("%-6d %-6zu %-40s %s\n", count, bytes, pattern.c_str(), WhyOf(pattern));
+        if (pattern.find("<g>\\x0a\\x0d") != std::string::npos)
+            bench::PrintFigure("typing_bytes.last_column", static_cast<double>(bytes), 0, "bytes");
     }
+    bench::PrintFigure("typing_bytes.keys", static_cast<double>(sizes.size()), 0, "-");
+    bench::PrintFigure("typing_bytes.median", static_cast<double>(sorted[sorted.size() / 2]), 0,
+                       "bytes");
+    bench::PrintFigure("typing_bytes.max", static_cast<double>(sorted.back()), 0, "bytes");
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/child.h"
+#include "bench/figures.h"
 #include "bench/results.h"
 
 namespace {
@@ -53,6 +54,14 @@ int main(int argc, char** argv) try {
     std::printf("%-34s %12.1f %12.1f %8.2f\n", "exec to first prompt, ms (median)",
                 fakecmd->median() * 1e3, trivial->median() * 1e3,
                 fakecmd->median() / trivial->median());
+    bench::PrintFigure("windows_startup.starts", kIterations, 0, "-");
+    bench::PrintFigure("windows_startup.exe_bytes", sizeF, 0, "bytes");
+    bench::PrintFigure("windows_startup.trivial_exe_bytes", sizeT, 0, "bytes");
+    bench::PrintFigure("windows_startup.exe_ratio", sizeF / sizeT, 2, "x");
+    bench::PrintFigure("windows_startup.start_ms", fakecmd->median() * 1e3, 0, "ms");
+    bench::PrintFigure("windows_startup.trivial_start_ms", trivial->median() * 1e3, 0, "ms");
+    bench::PrintFigure("windows_startup.start_ratio", fakecmd->median() / trivial->median(), 2,
+                       "x");
     return 0;
 } catch (const std::exception& error) {
     // A start that failed: say so and how, rather than end by an uncaught exception.
