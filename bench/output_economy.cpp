@@ -180,11 +180,11 @@ int main(int argc, char** argv) {
     bench::PrintFigure("output_economy.renderer_bytes", static_cast<double>(rendererBytes), 0,
                        "bytes");
     for (const auto& t : tiers) {
-        if (t.tier == platform::ColourTier::Standard16) continue;
+        if (t.tier == terminal::ColourTier::Standard16) continue;
         const bench::ReplayCount count = bench::ReplayWithRenderer(frames, {.colours = t.tier});
         bench::PrintFigure(
             std::string("output_economy.") +
-                (t.tier == platform::ColourTier::Cube256 ? "tier_256" : "tier_24bit") + "_bytes",
+                (t.tier == terminal::ColourTier::Cube256 ? "tier_256" : "tier_24bit") + "_bytes",
             static_cast<double>(Total(count)), 0, "bytes");
     }
     bench::PrintFigure("output_economy.bound_bytes", static_cast<double>(total.bound), 0, "bytes");
