@@ -1,92 +1,172 @@
-// What the browser edition costs, against the terminal program: the CPU of a whole FORMAT at
-// the shipped pace and of 30 s at the idle prompt, in headless Chromium (the page's renderer
-// process, and the page's main thread alone), and the size of the single-file page.
+// What the browser edition costs against the terminal program, the same work on both sides:
+// the program started, "dir" and Enter typed, 30 s at the idle prompt after that key, then one
+// whole FORMAT at the shipped pace. The page's side is every process of Debian's Chromium
+// (headless, its own flags): the renderer, the GPU process and the utility processes (network,
+// storage, audio), from Chromium's own accounting, and the browser process beside them. The
+// terminal program's side is the program, its terminal xterm and the X server xterm draws on
+// (terminal_side.mjs). Also the page's main thread per step of the format, and what of it the
+// drawing of the frames takes, and the size of the single-file page.
 //
-//   node bench/web/page_cost.mjs SITE TERMINAL_YARDSTICK_OUTPUT
+//   node bench/web/page_cost.mjs SITE PROGRAM
 //
-// SITE is the shipped web build (build/web); the yardstick line is what terminal_cpu printed
-// for the shipped terminal program. bench/web/run.sh builds both and runs this.
+// SITE is the shipped web build (build/web), PROGRAM the shipped terminal program
+// (build/release/fakecmd); bench/web/run.sh builds both and runs this. Each figure is one line,
+// `figure NAME VALUE UNIT [goal OP LIMIT met|MISSED]`, after a table for the reader.
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { openPage, startSession, typeSteps } from '../../tests/web/driver.mjs';
+import { inXterm } from './terminal_side.mjs';
 
-const [site, yardstick] = process.argv.slice(2);
-if (!site || !yardstick) {
-  console.error('usage: node bench/web/page_cost.mjs SITE "start S idle S format S"');
+const [site, program] = process.argv.slice(2);
+if (!site || !program) {
+  console.error('usage: node bench/web/page_cost.mjs SITE PROGRAM');
   process.exit(2);
 }
-const terminal = Object.fromEntries(
-  [...yardstick.matchAll(/(\w+) ([\d.]+)/g)].map(([, name, value]) => [name, Number(value)]));
 
 const kIdleMs = 30000;
-// The folder the single file replaces: what a visitor's browser loaded before it.
+const kSteps = 619 * 4;
+// The folder the single file replaced: what a visitor's browser loaded before it.
 const kFolderBeforeBytes = 805 * 1024;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const sum = (values) => Object.values(values).reduce((total, value) => total + value, 0);
+const minus = (after, before) =>
+  Object.fromEntries(Object.keys(after).map((name) => [name, after[name] - (before[name] || 0)]));
 
-// CPU seconds so far: of every renderer process, and of the page's main thread.
-async function cpuNow(browserSession, pageSession) {
+// CPU ms so far of every Chromium process, by its kind ('browser', 'renderer', 'GPU', and the
+// utility processes by their service, such as 'audio.mojom.AudioService').
+async function chromiumCpu(browserSession) {
   const { processInfo } = await browserSession.send('SystemInfo.getProcessInfo');
-  const renderer = processInfo.filter((p) => p.type === 'renderer')
-    .reduce((sum, p) => sum + p.cpuTime, 0);
+  const byKind = {};
+  for (const { type, cpuTime } of processInfo) byKind[type] = (byKind[type] || 0) + cpuTime * 1000;
+  return byKind;
+}
+
+async function mainThreadMs(pageSession) {
   const { metrics } = await pageSession.send('Performance.getMetrics');
-  const mainThread = metrics.find((m) => m.name === 'TaskDuration').value;
-  return { renderer, mainThread };
+  return metrics.find((metric) => metric.name === 'TaskDuration').value * 1000;
 }
 
-async function measure(browserSession, pageSession, work) {
-  const before = await cpuNow(browserSession, pageSession);
-  await work();
-  const after = await cpuNow(browserSession, pageSession);
-  return { renderer: after.renderer - before.renderer,
-    mainThread: after.mainThread - before.mainThread };
-}
-
-// Waits, looking once a second, until the prompt follows the format's counter line.
-async function formatDone(page) {
-  for (;;) {
+// The page's side. The end of the format is the frame that shows the cursor again, at the next
+// prompt; the page's draw calls are timed on the way.
+async function pageSide() {
+  const session = await startSession(site);
+  try {
+    const browserSession = await session.browser.target().createCDPSession();
+    const { page } = await openPage(session);
+    const pageSession = await page.createCDPSession();
+    await pageSession.send('Performance.enable');
+    await typeSteps(page, ['dir', ['Enter']]);
     await sleep(1000);
-    const done = await page.evaluate(() => {
-      const rows = window.fakecmdScreen.snapshot().cells
-        .map((row) => row.map((cell) => String.fromCharCode(cell.code)).join('').trimEnd());
-      return rows.some((row) => row.startsWith('Head: 619 Cylinder: 4')) &&
-        rows.filter((row) => row === 'C:\\>').length === 1;
+    const idleFrom = await chromiumCpu(browserSession);
+    await sleep(kIdleMs);
+    const idle = minus(await chromiumCpu(browserSession), idleFrom);
+
+    await typeSteps(page, ['format']);
+    await sleep(500);
+    await page.evaluate(() => {
+      const screen = window.fakecmdScreen;
+      const draw = screen.draw;
+      window.formatDone = new Promise((resolve) => {
+        let drawMs = 0;
+        screen.draw = function (...args) {
+          const start = performance.now();
+          draw.apply(this, args);
+          drawMs += performance.now() - start;
+          if (args[5]) {  // the cursor is shown: the prompt waits again
+            screen.draw = draw;
+            resolve(drawMs);
+          }
+        };
+      });
     });
-    if (done) return;
+    const formatFrom = await chromiumCpu(browserSession);
+    const mainFrom = await mainThreadMs(pageSession);
+    await typeSteps(page, [['Enter']]);
+    const drawMs = await page.evaluate(() => window.formatDone);
+    const format = minus(await chromiumCpu(browserSession), formatFrom);
+    const main = (await mainThreadMs(pageSession)) - mainFrom;
+    await page.close();
+    return { idle, format, main, drawMs };
+  } finally {
+    await session.close();
   }
 }
 
-const session = await startSession(site);
-try {
-  const browserSession = await session.browser.target().createCDPSession();
-  const { page } = await openPage(session);
-  const pageSession = await page.createCDPSession();
-  await pageSession.send('Performance.enable');
-  await sleep(1000);  // start-up settles
-
-  const idle = await measure(browserSession, pageSession, () => sleep(kIdleMs));
-  const format = await measure(browserSession, pageSession, async () => {
-    await typeSteps(page, ['format', ['Enter']]);
-    await formatDone(page);
+async function terminalSide() {
+  let idle;
+  let format;
+  await inXterm(program, async ({ type, key, cpu, formatDone }) => {
+    type('dir');
+    key('Return');
+    await sleep(1000);
+    const idleFrom = cpu();
+    await sleep(kIdleMs);
+    idle = minus(cpu(), idleFrom);
+    type('format');
+    await sleep(500);
+    const formatFrom = cpu();
+    key('Return');
+    format = minus(await formatDone(), formatFrom);
   });
-  await page.close();
-
-  const single = readFileSync(path.join(site, 'fakecmd.html'));
-  const gzipped = gzipSync(single, { level: 9 }).length;
-  const terminalIdle = terminal.idle - terminal.start;
-  const terminalFormat = terminal.format - terminal.start;
-  const ms = (seconds) => `${(seconds * 1000).toFixed(1)} ms`;
-  const kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
-
-  console.log('| what | the page (renderer) | the page (main thread) | the terminal program | ratio | goal |');
-  console.log('|---|---|---|---|---|---|');
-  console.log(`| 30 s idle at the prompt | ${ms(idle.renderer)} | ${ms(idle.mainThread)} | ` +
-    `${ms(terminalIdle)} | | 0 |`);
-  console.log(`| a whole FORMAT, shipped pace | ${ms(format.renderer)} | ${ms(format.mainThread)} | ` +
-    `${ms(terminalFormat)} | ${(format.renderer / terminalFormat).toFixed(2)}x | <= 3x |`);
-  console.log(`| fakecmd.html | ${kb(single.length)} (gzip ${kb(gzipped)}) | | | ` +
-    `${(single.length / kFolderBeforeBytes).toFixed(2)} of the old folder | < 805 KB |`);
-} finally {
-  await session.close();
+  return { idle, format };
 }
+
+const terminal = await terminalSide();
+const browser = await pageSide();
+
+// Chromium's processes but the browser process, which also serves the benchmark's own
+// connection; and all of them.
+const withoutBrowser = (byKind) => sum(byKind) - (byKind.browser || 0);
+const single = readFileSync(path.join(site, 'fakecmd.html'));
+const gzipped = gzipSync(single, { level: 9 }).length;
+
+const ms = (value) => value.toFixed(0);
+const rows = [
+  ['what', 'Chromium (renderer, GPU, utility)', 'its browser process',
+    'fakecmd + xterm + X server', 'ratio'],
+  ['30 s idle after a key', ms(withoutBrowser(browser.idle)), ms(browser.idle.browser || 0),
+    `${ms(sum(terminal.idle))} (${ms(terminal.idle.fakecmd)} + ${ms(terminal.idle.xterm)} + ` +
+    `${ms(terminal.idle.xvfb)})`, (withoutBrowser(browser.idle) / sum(terminal.idle)).toFixed(1)],
+  ['a whole FORMAT, shipped pace', ms(withoutBrowser(browser.format)),
+    ms(browser.format.browser || 0),
+    `${ms(sum(terminal.format))} (${ms(terminal.format.fakecmd)} + ` +
+    `${ms(terminal.format.xterm)} + ${ms(terminal.format.xvfb)})`,
+    (withoutBrowser(browser.format) / sum(terminal.format)).toFixed(2)],
+];
+console.log('CPU ms, each side measured over the same work:');
+console.log(rows.map((row) => `| ${row.join(' | ')} |`).join('\n'));
+console.log('Chromium by process, idle:', JSON.stringify(
+  Object.fromEntries(Object.entries(browser.idle).map(([kind, value]) => [kind, ms(value)]))));
+console.log('Chromium by process, FORMAT:', JSON.stringify(
+  Object.fromEntries(Object.entries(browser.format).map(([kind, value]) => [kind, ms(value)]))));
+
+// The figures, one a line.
+function figure(name, value, decimals, unit, goal) {
+  const printed = value.toFixed(decimals);
+  let line = `figure web.${name} ${printed} ${unit}`;
+  if (goal) {
+    const [op, limit] = goal;
+    const met = { '<=': (a, b) => a <= b, '<': (a, b) => a < b }[op](Number(printed), limit);
+    line += ` goal ${op} ${limit} ${met ? 'met' : 'MISSED'}`;
+  }
+  console.log(line);
+}
+figure('idle_chromium_ms', withoutBrowser(browser.idle), 0, 'ms');
+figure('idle_browser_process_ms', browser.idle.browser || 0, 0, 'ms');
+figure('idle_audio_ms', browser.idle['audio.mojom.AudioService'] || 0, 0, 'ms', ['<=', 0]);
+figure('idle_terminal_ms', sum(terminal.idle), 0, 'ms');
+figure('idle_ratio', withoutBrowser(browser.idle) / sum(terminal.idle), 1, 'x');
+figure('format_chromium_ms', withoutBrowser(browser.format), 0, 'ms');
+figure('format_browser_process_ms', browser.format.browser || 0, 0, 'ms');
+figure('format_terminal_ms', sum(terminal.format), 0, 'ms');
+figure('format_fakecmd_ms', terminal.format.fakecmd, 0, 'ms');
+figure('format_xterm_ms', terminal.format.xterm, 0, 'ms');
+figure('format_xserver_ms', terminal.format.xvfb, 0, 'ms');
+figure('format_ratio', withoutBrowser(browser.format) / sum(terminal.format), 2, 'x', ['<=', 3]);
+figure('format_ratio_all_processes', sum(browser.format) / sum(terminal.format), 2, 'x');
+figure('main_thread_ms_per_step', browser.main / kSteps, 3, 'ms', ['<=', 0.3]);
+figure('draw_ms_per_step', browser.drawMs / kSteps, 3, 'ms');
+figure('single_file_kb', single.length / 1024, 1, 'KB', ['<', kFolderBeforeBytes / 1024]);
+figure('single_file_gzip_kb', gzipped / 1024, 1, 'KB');
