@@ -107,8 +107,7 @@
 
   function programPage() {
     return {
-      draw: (cells, cols, rows, cursorRow, cursorCol, cursorShown, halfBlock) =>
-        screen.draw(cells, cols, rows, cursorRow, cursorCol, cursorShown, halfBlock),
+      draw: (...frame) => screen.draw(...frame),
       beep: () => speaker.beep(),
       takeKeyPress: () => presses.shift(),
       keyPressed: () => (presses.length ? Promise.resolve()

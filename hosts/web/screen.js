@@ -15,9 +15,11 @@ class VgaScreen {
   static kCursorLines = { underline: [14, 15], halfBlock: [8, 15] };
   // Text with the blink bit shows for 16 frames of the 70 Hz display and hides for 16.
   static kTextBlinkMs = 16000 / 70;
-  // How long the text for screen readers waits after a change, so that a burst of changes (the
-  // fake format's counters) is one update.
+  // The text for screen readers follows a change after 100 ms, so that a burst of changes is one
+  // update, and at most every 500 ms, so that the fake format's counters are read at a pace a
+  // listener can follow (and cost the page little).
   static kTextDelayMs = 100;
+  static kTextEveryMs = 500;
 
   // `font` is the base64 of 256 glyphs x 16 rows, each a little-endian 16-bit word whose bit x
   // is column x from the left; `characters` the 256 characters the PC codes stand for; `text`
@@ -29,6 +31,7 @@ class VgaScreen {
     this.rowTexts = Array.from({ length: rows }, () => text.appendChild(document.createElement('div')));
     this.staleRows = new Uint8Array(rows);
     this.textTimer = null;
+    this.textUpdatedAt = -Infinity;
     this.cols = cols;
     this.rows = rows;
     canvas.width = cols * VgaScreen.kGlyphWidth;
@@ -48,6 +51,7 @@ class VgaScreen {
       (0xff000000 | (rgb & 0xff) << 16 | (rgb & 0xff00) | (rgb >> 16)) >>> 0);
     this.textBlinkOn = true;
     this.textBlinkTimer = null;
+    this.blinkingCells = 0;  // the cells shown with the blink bit
     this.cursorState = { row: 1, col: 1, shown: false, halfBlock: false };
   }
 
@@ -58,24 +62,26 @@ class VgaScreen {
     return rows;
   }
 
-  // Brings the canvas and the cursor up to the frame: `cells` holds code and attribute per cell.
-  draw(cells, cols, rows, cursorRow, cursorCol, cursorShown, halfBlock) {
+  // Brings the canvas and the cursor up to the frame: `cells` holds code and attribute per cell;
+  // only the rows `firstRow` to `lastRow` (from 0) can differ from what the canvas shows.
+  draw(cells, cols, rows, cursorRow, cursorCol, cursorShown, halfBlock, firstRow = 0,
+    lastRow = rows - 1) {
     const width = Math.min(cols, this.cols);
-    const height = Math.min(rows, this.rows);
-    let top = height;
+    const last = Math.min(lastRow, this.rows - 1);
+    let top = this.rows;
     let bottom = -1;
     let left = width;
     let right = -1;
-    let blinking = false;
     let textChanged = false;
-    for (let row = 0; row < height; ++row) {
+    for (let row = firstRow; row <= last; ++row) {
       for (let col = 0; col < width; ++col) {
         const from = 2 * (row * cols + col);
         const at = 2 * (row * this.cols + col);
         const code = cells[from];
         const attr = cells[from + 1];
-        if (attr & 0x80) blinking = true;
         if (this.shown[at] === code && this.shown[at + 1] === attr) continue;
+        const blinked = this.shown[at + 1] >= 0 && (this.shown[at + 1] & 0x80) !== 0;
+        if (blinked !== ((attr & 0x80) !== 0)) this.blinkingCells += blinked ? -1 : 1;
         if (this.shown[at] !== code) {
           this.staleRows[row] = 1;
           textChanged = true;
@@ -91,9 +97,10 @@ class VgaScreen {
     }
     if (bottom >= 0) this.putCells(top, left, bottom, right);
     if (textChanged && !this.textTimer) {
-      this.textTimer = setTimeout(() => this.updateText(), VgaScreen.kTextDelayMs);
+      const wait = VgaScreen.kTextEveryMs - (performance.now() - this.textUpdatedAt);
+      this.textTimer = setTimeout(() => this.updateText(), Math.max(VgaScreen.kTextDelayMs, wait));
     }
-    this.keepTextBlinking(blinking);
+    this.keepTextBlinking(this.blinkingCells > 0);
     this.placeCursor({ row: cursorRow, col: cursorCol, shown: cursorShown, halfBlock });
   }
 
@@ -119,6 +126,8 @@ class VgaScreen {
   // The rows whose text changed, as the characters they show.
   updateText() {
     this.textTimer = null;
+    this.textUpdatedAt = performance.now();
+    this.textUpdatedAt = -Infinity;
     for (let row = 0; row < this.rows; ++row) {
       if (!this.staleRows[row]) continue;
       this.staleRows[row] = 0;

@@ -2,16 +2,23 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cstddef>
+
 #include "hosts/web/page_keys.h"
 
+// The bodies of these functions are JavaScript.
+// clang-format off
 // The page's side (page.js): it draws the cells and the cursor, sounds the beep, hands over the
 // key presses it has collected, wakes the program when one arrives, and learns that it ended.
+// Only the rows firstRow to lastRow (from 0; none when lastRow is below firstRow) changed.
 EM_JS(void, PageDraw,
       (const std::uint8_t* cells, int width, int height, int cursorRow, int cursorCol,
-       int cursorShown, int halfBlock),
+       int cursorShown, int halfBlock, int firstRow, int lastRow),
       {
           Module.fakecmdPage.draw(HEAPU8.subarray(cells, cells + 2 * width * height), width, height,
-                                  cursorRow, cursorCol, !!cursorShown, !!halfBlock);
+                                  cursorRow, cursorCol, !!cursorShown, !!halfBlock, firstRow,
+                                  lastRow);
       });
 EM_JS(void, PageBeep, (), { Module.fakecmdPage.beep(); });
 EM_JS(int, PageTakeKeyPress, (char* code, char* named, int capacity, int* details), {
@@ -37,6 +44,7 @@ EM_JS(void, PageWaitForKeyPress, (), {
     });
 });
 EM_JS(void, PageEnded, (), { Module.fakecmdPage.ended(); });
+// clang-format on
 
 namespace hosts::web {
 namespace {
@@ -59,9 +67,22 @@ static_assert(sizeof(pc::Cell) == 2, "the page reads a cell as its code and attr
 // The page's keys arrive as whole key presses, never as bytes to wait for the rest of.
 WebHost::WebHost() : keys_([] { return terminal::input::KeyInput::Time(emscripten_get_now()); }) {}
 
+// The page compares only the rows that changed since the last frame, which in a step of the fake
+// format is the one row of its counters.
 void WebHost::show(pc::Frame& frame) {
+    const auto rowChanged = [&](int row) {
+        if (shown_.size() != frame.cells.size()) return true;
+        const auto from = static_cast<std::ptrdiff_t>(row) * frame.width;
+        return !std::equal(frame.cells.begin() + from, frame.cells.begin() + from + frame.width,
+                           shown_.begin() + from);
+    };
+    int first = 0;
+    while (first < frame.height && !rowChanged(first)) ++first;
+    int last = frame.height - 1;
+    while (last >= first && !rowChanged(last)) --last;
+    shown_ = frame.cells;
     PageDraw(&frame.cells.front().ch, frame.width, frame.height, frame.cursorRow, frame.cursorCol,
-             frame.cursorVisible, frame.cursorShape == pc::CursorShape::HalfBlock);
+             frame.cursorVisible, frame.cursorShape == pc::CursorShape::HalfBlock, first, last);
     if (frame.bells > 0) PageBeep();  // the bells of one frame sound as one
     frame.scrolls.clear();
     frame.bells = 0;

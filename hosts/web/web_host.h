@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "console/host.h"
 #include "terminal/input/key_input.h"
@@ -33,6 +34,7 @@ class WebHost : public console::Host {
     void takeKeyPresses();
 
     terminal::input::KeyInput keys_;
+    std::vector<pc::Cell> shown_;  // the cells of the last frame the page was given
 };
 
 }  // namespace hosts::web
