@@ -59,8 +59,9 @@ void Keyboard::discardTypedAhead() {
     input_.discardKeys();
 }
 
-void Keyboard::setInterruptHandler(std::function<void()> handler) {
+void Keyboard::setInterruptHandler(std::function<void()> handler, int wakeFd) {
     onInterrupt_ = std::move(handler);
+    wakeFd_ = wakeFd;
 }
 
 void Keyboard::setReplyHandler(std::function<void(std::string_view)> handler) {
@@ -129,17 +130,30 @@ void Keyboard::waitForKeys() {
     }
 }
 
-// One poll for input. A signal that interrupts a wait is reported to the owner; the caller
-// then waits again, with the Esc deadline worked out afresh.
+// One poll for input. A signal that interrupts the wait for a key, or wakes it through the
+// wake descriptor, is reported to the owner; the caller then waits again, with the Esc deadline
+// worked out afresh.
 Keyboard::Poll Keyboard::pollInput(int timeoutMs, bool reportInterrupt) {
-    pollfd p{fd_, POLLIN, 0};
-    const int n = ::poll(&p, 1, timeoutMs);
-    if (n > 0) return (p.revents & POLLIN) ? Poll::Ready : Poll::Gone;
+    pollfd p[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    const nfds_t watched = reportInterrupt && wakeFd_ >= 0 ? 2 : 1;
+    const int n = ::poll(p, watched, timeoutMs);
+    if (n < 0 && errno != EINTR) return Poll::Gone;
+    if (n < 0 || (watched == 2 && p[1].revents != 0)) {
+        if (!reportInterrupt) return Poll::Nothing;
+        interrupted();
+        return Poll::Interrupted;
+    }
     if (n == 0) return Poll::Nothing;
-    if (errno != EINTR) return Poll::Gone;
-    if (!reportInterrupt) return Poll::Nothing;
+    return (p[0].revents & POLLIN) ? Poll::Ready : Poll::Gone;
+}
+
+void Keyboard::interrupted() {
+    if (wakeFd_ >= 0) {
+        char drained[64];
+        while (::read(wakeFd_, drained, sizeof drained) > 0) {
+        }
+    }
     if (onInterrupt_) onInterrupt_();
-    return Poll::Interrupted;
 }
 
 // Reads the bytes that are there (poll said the first read will not block) while the queue has

@@ -40,9 +40,11 @@ class Keyboard {
     // so, once the keys before it have made room.
     void discardTypedAhead();
 
-    // Called when a wait is interrupted by a signal, so that the owner can repaint after
-    // SIGWINCH or SIGCONT; then the wait goes on.
-    void setInterruptHandler(std::function<void()> handler);
+    // Called when the wait for a key is interrupted by a signal, or when `wakeFd` (if not -1)
+    // becomes readable, so that the owner can repaint after SIGWINCH or SIGCONT; then the wait
+    // goes on. The keyboard reads `wakeFd` empty before it calls the handler; it neither owns
+    // nor closes it.
+    void setInterruptHandler(std::function<void()> handler, int wakeFd = -1);
     // Called with each whole reply of the terminal (its answer to a query), whenever it comes.
     void setReplyHandler(std::function<void(std::string_view)> handler);
 
@@ -55,6 +57,7 @@ class Keyboard {
     void takeAvailableInput();
     void waitForKeys();
     Poll pollInput(int timeoutMs, bool reportInterrupt);
+    void interrupted();
     bool readAvailable();
     void feedRead();
     std::size_t readSize() const;
@@ -63,6 +66,7 @@ class Keyboard {
     terminal::input::KeyInput input_;
     std::string read_;  // the bytes of one read of the terminal's, which may take several calls
     std::function<void()> onInterrupt_;
+    int wakeFd_ = -1;
     std::function<void(std::string_view)> onReply_;
     bool gone_ = false;
 };

@@ -18,6 +18,20 @@ namespace {
 volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t continued = 0;
 
+// The self-pipe: a handler whose signal the program must act on writes a byte to it, so that a
+// wait that began after the program last looked at the flags still wakes (a signal that lands
+// just before the wait interrupts nothing). Both ends never block; a full pipe wakes already.
+volatile std::sig_atomic_t wakeWriteEnd = -1;
+int wakeReadEnd = -1;
+
+void Wake() {
+    const int fd = wakeWriteEnd;
+    if (fd < 0) return;
+    const int savedErrno = errno;
+    [[maybe_unused]] const ssize_t written = ::write(fd, "", 1);
+    errno = savedErrno;
+}
+
 enum class Handling {
     End,       // from outside, or the program's own fault: put everything back, then die by it
     Stop,      // SIGTSTP: put the terminal back, stop; the continue takes it over again
@@ -99,6 +113,7 @@ void OnStop(int) {
     SetSignalAction(SIGTSTP, OnStop, kEverySignal);
     RetakeTerminalFromSignal();
     continued = 1;
+    Wake();
     errno = savedErrno;
 }
 
@@ -107,11 +122,13 @@ void OnContinue(int) {
     const int savedErrno = errno;
     RetakeTerminalFromSignal();
     continued = 1;
+    Wake();
     errno = savedErrno;
 }
 
 void OnResize(int) {
     resized = 1;
+    Wake();
 }
 
 // How each kind of handling is installed. Every handler runs with all signals blocked.
@@ -164,6 +181,15 @@ void InstallSignalHandlers() {
     for (const SignalRule& rule : kSignalRules) InstallSignalHandler(rule.signal, rule.handling);
     for (int sig = kFirstRealTimeSignal; sig <= kLastSignal; ++sig)
         InstallSignalHandler(sig, Handling::End);
+}
+
+int SignalWakeFd() {
+    if (wakeReadEnd >= 0) return wakeReadEnd;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+    wakeReadEnd = ends[0];
+    wakeWriteEnd = ends[1];
+    return wakeReadEnd;
 }
 
 bool TakeResized() {

@@ -20,6 +20,12 @@ void InstallSignalHandlers();
 bool TakeResized();
 bool TakeContinued();
 
+// A descriptor that becomes readable each time a handler sets one of those flags, for a wait to
+// wake on; the waiter reads it empty before it looks at the flags. Made at the first call (not
+// from a handler), before the handlers are installed; -1 when no pipe can be had, and then only
+// an interrupted wait wakes.
+int SignalWakeFd();
+
 // The terminal has gone away (a read found it closed): ends the process as a hang-up from
 // outside does.
 [[noreturn]] void EndByHangUp();

@@ -25,7 +25,8 @@ TerminalHost::TerminalHost() : renderer_(terminal_.rendererOptions()) {
         const terminal::Capabilities& caps = terminal_.capabilities();
         keyboard_ = std::make_unique<hosts::posix::Keyboard>(terminal_.keyboardFd(), caps.keys,
                                                              caps.escHeldByMultiplexer, caps.utf8);
-        keyboard_->setInterruptHandler([this] { catchUpWithSignals(); });
+        keyboard_->setInterruptHandler([this] { catchUpWithSignals(); },
+                                       hosts::posix::SignalWakeFd());
     }
     terminal_.takeOver(keyboard_.get());
     // The answers at start may have changed how colours are sent.

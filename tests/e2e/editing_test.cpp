@@ -2,8 +2,11 @@
 // row, where the cursor waits, how many bells it rang, and which answer the line then gets.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "harness.h"
 #include "tests/support/case_name.h"
@@ -337,6 +340,40 @@ TEST(EditResize, RepaintsWithoutLosingTheLine) {
     await(s, [&] { return s.row(3) == kVolume; });
     EXPECT_EQ(s.row(1), "C:\\>dir/w");
     EXPECT_EQ(s.row(3), kVolume) << s.screenText();
+}
+
+// A resize may come at any moment: while the program waits for a key, just before it begins to
+// wait, or while it repaints for the resize before. Each is repainted at once, never only when
+// the next key comes. Bursts of one to three resizes, the first up to 5 ms after the repaint
+// before, the others up to 1 ms after the one before; 200 resizes in all. After each burst the
+// screen must be the program's again within 200 ms.
+TEST(EditResize, RepaintsAtOnceWhateverMomentTheResizeComes) {
+    Session s;
+    s.type("dir");
+    std::random_device device;
+    const unsigned seed = device();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto between = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    for (int resizes = 0; resizes < 200;) {
+        const int burst = between(1, 3);
+        for (int i = 0; i < burst && resizes < 200; ++i, ++resizes) {
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(between(0, i == 0 ? 5000 : 1000)));
+            // A new size each time: the kernel sends no SIGWINCH for the size the terminal has.
+            int rows = s.rows(), cols = s.cols();
+            while (rows == s.rows() && cols == s.cols())
+                rows = between(10, 25), cols = between(40, 80);
+            s.resizeBlank(rows, cols);
+        }
+        const bool repainted =
+            s.waitUntil([&] { return s.row(1) == "C:\\>dir" && notGreyOnBlue(s).empty(); }, 200);
+        ASSERT_TRUE(repainted) << "resize " << resizes << " to " << s.rows() << "x" << s.cols()
+                               << " not repainted:\n"
+                               << s.screenText();
+    }
 }
 
 }  // namespace

@@ -755,6 +755,28 @@ void Session::resize(int rows, int cols) {
         return;
     }
     pump(0);  // what was written for the old size lands on the old size
+    setSize(rows, cols);
+    settle();
+}
+
+void Session::resizeBlank(int rows, int cols) {
+    if (masterDead_) {
+        ADD_FAILURE() << "resize after the terminal closed";
+        return;
+    }
+    pump(0);
+    // Blanked with the pen and the cursor kept (DECSC, DECRC), so that the program's next
+    // bytes act as they would have.
+    constexpr std::string_view kBlank =
+        "\x1b"
+        "7\x1b[0m\x1b[2J\x1b"
+        "8";
+    vterm_input_write(vt_, kBlank.data(), kBlank.size());
+    setSize(rows, cols);
+}
+
+// The emulated screen's size and the pty's, whose change sends the program SIGWINCH.
+void Session::setSize(int rows, int cols) {
     rows_ = rows;
     cols_ = cols;
     vterm_set_size(vt_, rows, cols);
@@ -762,7 +784,6 @@ void Session::resize(int rows, int cols) {
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(cols);
     if (ioctl(master_, TIOCSWINSZ, &size) != 0) ADD_FAILURE() << errnoText("TIOCSWINSZ");
-    settle();
 }
 
 void Session::signal(int sig) {

@@ -133,7 +133,10 @@ class Session {
     void send(std::string_view bytes);  // the same without settling: for long answers, then wait
     void key(std::string_view name);    // see keyBytes(); an unknown name fails the test
     void resize(int rows, int cols);    // the kernel sends SIGWINCH; the screen follows
-    void signal(int sig);               // to the child
+    // The same at this very moment, without settling, and with the screen blanked first (as a
+    // terminal may show anything after a resize): what it shows afterwards is the repaint.
+    void resizeBlank(int rows, int cols);
+    void signal(int sig);  // to the child
     // Output held back by flow control, as another program's tcflow or a serial line's XOFF
     // does, and let go again.
     void stopOutput();
@@ -180,6 +183,7 @@ class Session {
     void startScreen();
     void startChild(const Options& options);
     std::size_t pump(int waitMs);
+    void setSize(int rows, int cols);
     void readOutput();
     void answerQuestions();
     void sendDueAnswers();
