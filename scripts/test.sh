@@ -23,6 +23,7 @@ test_packages=(
     pkg-config   # finds libvterm
     libvterm-dev # the end-to-end tests read the program's terminal through libvterm
     clang        # the fuzzers
+    clang-format # the check that the sources are formatted as .clang-format says
     strace       # the trace of the fake format's disk work
     man-db       # the package test looks up the man page
     lintian      # the package test checks the .deb

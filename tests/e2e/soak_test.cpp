@@ -344,7 +344,7 @@ TEST(SoakLineEditor, ThousandRandomSessionsDeliverTheModelsLines) {
     // with more than one value, "Redo from start" and no prompt before the next line.
     std::string expected = "C:\\>";
     std::vector<std::size_t> startOf;  // where each session's line begins in expected
-    int bells = 0;  // the model's, in this batch
+    int bells = 0;                     // the model's, in this batch
     int bellsBefore = 0;
     Session s(Options{.stdoutPath = "lines.txt"});
     for (std::size_t next = 0; next < sessions.size();) {

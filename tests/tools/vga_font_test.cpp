@@ -81,7 +81,8 @@ TEST_F(VgaFontTest, BrokenFileIsRefusedNotRead) {
     const std::vector<std::size_t> lengths = {0, 11, 200, bytes_.size() / 2};
     for (std::size_t length : lengths) {
         std::vector<std::uint8_t> cut(bytes_.begin(), bytes_.begin() + length);
-        EXPECT_THROW(vga_font::BuildVgaFont(vga_font::TrueTypeFont(cut)), vga_font::FontError) << length;
+        EXPECT_THROW(vga_font::BuildVgaFont(vga_font::TrueTypeFont(cut)), vga_font::FontError)
+            << length;
     }
 }
 
