@@ -1,7 +1,7 @@
 #include "hosts/windows/console_screen.h"
 
 #include "pc/glyphs.h"
-#include "terminal/colours.h"
+#include "pc/palette.h"
 
 namespace hosts::windows {
 namespace {
