@@ -19,9 +19,6 @@ cmake --preset bench "$@" >/dev/null
 cmake --build --preset bench
 cmake --preset windows-bench >/dev/null
 cmake --build --preset windows-bench
-# The shipped pace, for the desktop edition's FORMAT beside the terminal program's.
-cmake --preset desktop >/dev/null
-cmake --build --preset desktop
 ! $build_only || exit 0
 
 bin=build/bench/bench
@@ -43,5 +40,3 @@ section "7. The terminal around the work: a whole FORMAT, redirected runs, a 10 
 "$bin/terminal_cost"
 section "8. The Windows edition under Wine: size of fakecmd.exe, start-up"
 sh build/windows-bench/windows_startup.sh
-section "9. The desktop edition: idle against a bare SDL program, a FORMAT beside xterm"
-"$bin/desktop/desktop_cost" build/desktop

@@ -109,10 +109,19 @@ const std::vector<CellSpan>& VgaPainter::paint(const Frame& frame, BlinkPhase ph
         if (painted_.size() == 2 && painted_[0].row > painted_[1].row)
             std::swap(painted_[0], painted_[1]);
     } else {
+        // A cell as it was, with no blink bit and away from the cursor, looks as it did.
+        const bool known = cells_.size() == cells;
         for (int row = 0; row < frame.height; ++row) {
             CellSpan span{row, frame.width, -1};
-            for (int col = 0; col < frame.width; ++col)
+            for (int col = 0; col < frame.width; ++col) {
+                const std::size_t at = static_cast<std::size_t>(row * frame.width + col);
+                const Cell& cell = frame.cells[at];
+                const bool nearCursor = (row == cursorRow_ && col == cursorCol_) ||
+                                        (row == frame.cursorRow - 1 && col == frame.cursorCol - 1);
+                if (known && cells_[at] == cell && !(cell.attr & kBlinkBit) && !nearCursor)
+                    continue;
                 paintIfChanged(frame, row, col, phase, out, span);
+            }
             if (span.right >= 0) painted_.push_back(span);
         }
         cells_ = frame.cells;

@@ -31,21 +31,25 @@ int main(int argc, char** argv) {
                                           720, 540, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (!picture || !window) return 1;
     SDL_ShowCursor(SDL_DISABLE);
-    SDL_Surface* screen = SDL_GetWindowSurface(window);
-    SDL_Rect box{0, 0, screen->w, screen->w * 3 / 4};
-    if (box.h > screen->h) box = {0, 0, screen->h * 4 / 3, screen->h};
-    box.x = (screen->w - box.w) / 2;
-    box.y = (screen->h - box.h) / 2;
-    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
-    SDL_BlitScaled(picture, nullptr, screen, &box);
-    SDL_UpdateWindowSurface(window);
-
-    // The cursor's two scan lines, on the screen.
     const int x = std::atoi(argv[2]), y = std::atoi(argv[3]) + 14;
-    SDL_Rect cursor{box.x + x * box.w / 720, box.y + y * box.h / 400,
-                    (x + 9) * box.w / 720 - x * box.w / 720,
-                    (y + 2) * box.h / 400 - y * box.h / 400};
-    SDL_Rect source{x, y, 9, 2};
+    SDL_Surface* screen = nullptr;
+    SDL_Rect box{}, cursor{};
+    const SDL_Rect source{x, y, 9, 2};
+    // A new or resized window surface (the window going full screen is one): black around the
+    // 4:3 box, the picture scaled into it once, and where the cursor's two scan lines stand.
+    auto takeSurface = [&] {
+        screen = SDL_GetWindowSurface(window);
+        box = {0, 0, screen->w, screen->w * 3 / 4};
+        if (box.h > screen->h) box = {0, 0, screen->h * 4 / 3, screen->h};
+        box.x = (screen->w - box.w) / 2;
+        box.y = (screen->h - box.h) / 2;
+        SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+        SDL_BlitScaled(picture, nullptr, screen, &box);
+        SDL_UpdateWindowSurface(window);
+        cursor = {box.x + x * box.w / 720, box.y + y * box.h / 400,
+                  (x + 9) * box.w / 720 - x * box.w / 720, (y + 2) * box.h / 400 - y * box.h / 400};
+    };
+    takeSurface();
     bool shown = false;
     Uint32 next = SDL_GetTicks() + kPhaseMs;
     for (;;) {
@@ -53,6 +57,10 @@ int main(int argc, char** argv) {
         const Uint32 now = SDL_GetTicks();
         if (SDL_WaitEventTimeout(&event, now < next ? static_cast<int>(next - now) : 0)) {
             if (event.type == SDL_QUIT || event.type == SDL_KEYDOWN) break;
+            if (event.type == SDL_WINDOWEVENT &&
+                (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+                takeSurface();
             continue;
         }
         shown = !shown;

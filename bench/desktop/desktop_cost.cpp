@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/figures.h"
 #include "pc/palette.h"
 #include "pc/vga_glyphs.h"
 #include "pc/vga_painter.h"
@@ -109,33 +110,36 @@ void Idle(const fs::path& work) {
             side.server.push_back(cpu.server);
         }
     }
-    std::printf("1. Idle at the prompt, CPU ms per second over %lld s (median of %d runs):\n",
+    std::printf("Idle at the prompt, CPU ms a second over %lld s, the median of %d runs:\n",
                 static_cast<long long>(kIdleSpan.count()), kIdleRuns);
-    for (const Side& side : sides)
-        std::printf("   %-18s program %6.2f   X server %6.2f\n", side.name, Median(side.program),
-                    Median(side.server));
+    const char* names[] = {"idle", "idle_bare"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = std::string("desktop_cost.") + names[i];
+        bench::PrintFigure(name + "_ms_per_s", Median(sides[i].program), 2, "ms");
+        bench::PrintFigure(name + "_server_ms_per_s", Median(sides[i].server), 2, "ms");
+    }
     const double ratio = Median(sides[0].program) / std::max(Median(sides[1].program), 1e-6);
-    std::printf("   fakecmd-desktop / bare: %.2f (goal <= 1.5: %s)\n\n", ratio,
-                ratio <= 1.5 ? "met" : "MISSED");
+    bench::PrintFigure("desktop_cost.idle_over_bare", ratio, 2, "x", {"<=", 1.5});
 }
 
 // A whole FORMAT at the shipped pace: the CPU of everything that draws it.
 void Format(const fs::path& paced, const fs::path& work) {
     struct Side {
-        const char* name;
+        const char* name;  // in the figures' names
         std::vector<std::string> args;
         const char* host;  // what stands between the program and the X server, if anything
     };
     const Side sides[] = {
-        {"fakecmd-desktop", {(paced / "fakecmd-desktop").string()}, nullptr},
-        {"fakecmd in xterm",
+        {"format", {(paced / "fakecmd-desktop").string()}, nullptr},
+        {"format_xterm",
          {"xterm", "-geometry", "80x25", "-e", (paced / "fakecmd").string()},
          "xterm"},
     };
-    std::printf(
-        "2. A whole FORMAT at the shipped pace, CPU seconds over %lld s, drawing counted:\n",
-        static_cast<long long>(kFormatSpan.count()));
-    for (const Side& side : sides) {
+    std::printf("A whole FORMAT at the shipped pace, CPU seconds over %lld s, drawing counted:\n",
+                static_cast<long long>(kFormatSpan.count()));
+    double all[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const Side& side = sides[i];
         const fs::path logs = work / (std::string("format-") + (side.host ? "xterm" : "desktop"));
         fs::create_directories(logs / "run");
         XSession x(1280, 1024, logs);
@@ -145,13 +149,17 @@ void Format(const fs::path& paced, const fs::path& work) {
         x.xdotool({"type", "format"});
         x.xdotool({"key", "Return"});
         std::this_thread::sleep_for(kFormatSpan);
-        const double all = CpuOf(program.pid()) - programBefore;
+        const double own = CpuOf(program.pid()) - programBefore;
         const double server = CpuOf(x.serverPid()) - serverBefore;
-        std::printf("   %-18s program%s %6.2f   X server %6.2f   all %6.2f\n", side.name,
-                    side.host ? " and xterm" : "          ", all, server, all + server);
+        all[i] = own + server;
+        const std::string name = std::string("desktop_cost.") + side.name;
+        bench::PrintFigure(name + "_program_s", own, 2, "s");
+        bench::PrintFigure(name + "_server_s", server, 2, "s");
+        bench::PrintFigure(name + "_all_s", all[i], 2, "s");
         if (!fs::exists(logs / "run" / "JUNK.FIL"))
-            std::printf("   (%s: no JUNK.FIL: the format did not run)\n", side.name);
+            std::printf("%s: no JUNK.FIL: the format did not run\n", side.name);
     }
+    bench::PrintFigure("desktop_cost.format_over_xterm", all[0] / std::max(all[1], 1e-6), 2, "x");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "bench/figures.h"
 #include "bench/results.h"
 #include "pc/palette.h"
 #include "pc/scaled_picture.h"
@@ -118,7 +119,23 @@ BENCHMARK(BM_ScaleWholePicture);
 
 int main(int argc, char** argv) {
     bench::KeepingReporter reporter;
-    bench::RunBenchmarks(argc, argv,
-                         {"--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true"},
-                         reporter);
+    bench::RunBenchmarks(argc, argv, {"--benchmark_repetitions=5"}, reporter);
+    struct Shown {
+        const char* benchmark;
+        const char* figure;
+    };
+    const Shown shown[] = {{"BM_WholeFrame", "whole_frame_us"},
+                           {"BM_WholeFramePlainBits", "whole_frame_plain_bits_us"},
+                           {"BM_FormatStep", "format_step_us"},
+                           {"BM_CursorBlink", "cursor_blink_us"},
+                           {"BM_ScaleWholePicture", "scale_whole_picture_us"}};
+    for (const Shown& s : shown)
+        if (const bench::Measured* measured = reporter.find(s.benchmark))
+            bench::PrintFigure(std::string("paint_time.") + s.figure, measured->median() * 1e6, 1,
+                               "us");
+    const bench::Measured* table = reporter.find("BM_WholeFrame");
+    const bench::Measured* plain = reporter.find("BM_WholeFramePlainBits");
+    if (table && plain)
+        bench::PrintFigure("paint_time.table_over_plain_bits", table->median() / plain->median(), 2,
+                           "x");
 }
