@@ -36,28 +36,36 @@ function formatSteps() {
   return steps;
 }
 
-function timeEach(frames, draw) {
+function timeEach(frames, draw, rows) {
   const start = performance.now();
-  for (const cells of frames) draw(cells);
+  for (const cells of frames) draw(cells, rows);
   return (performance.now() - start) / frames.length;
 }
 
 async function compare() {
   const page = new VgaScreen(document.getElementById('page'), document.getElementById('cursor'),
     document.getElementById('text'), fakecmdVgaFont, fakecmdPcCharacters);
-  const drawPage = (cells) => page.draw(cells, kCols, kRows, 1, 1, false, false);
+  // The page's host tells it which rows changed (it compares them in WebAssembly): the whole
+  // screen for a whole screen, the counters' row for a format step; that comparison is not
+  // counted here.
+  const drawPage = (cells, rows = [0, kRows - 1]) =>
+    page.draw(cells, kCols, kRows, 1, 1, false, false, rows[0], rows[1]);
 
   const module = await createPainter();
   const canvas = document.getElementById('shared');
   const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
   const cellsAt = module._Cells();
   const dirtyAt = module._Dirty() >> 2;
+  let image = null;
   const drawShared = (cells) => {
     module.HEAPU8.set(cells, cellsAt);
     if (module._Paint() === 0) return;
     const [top, left, bottom, right] = module.HEAP32.subarray(dirtyAt, dirtyAt + 4);
-    const image = new ImageData(
-      new Uint8ClampedArray(module.HEAPU8.buffer, module._Pixels(), 720 * 400 * 4), 720, 400);
+    // One image over the module's pixels, made again only where its memory has grown.
+    if (!image || image.data.buffer !== module.HEAPU8.buffer) {
+      image = new ImageData(
+        new Uint8ClampedArray(module.HEAPU8.buffer, module._Pixels(), 720 * 400 * 4), 720, 400);
+    }
     context.putImageData(image, 0, 0, left * 9, top * 16, (right - left + 1) * 9,
       (bottom - top + 1) * 16);
   };
@@ -69,7 +77,7 @@ async function compare() {
   for (const [name, draw] of [['page', drawPage], ['shared', drawShared]]) {
     draw(screenOf(3));  // warm up: the first paint of each
     timeEach(whole.slice(0, 20), draw);
-    results[name] = { wholeMs: timeEach(whole, draw), stepMs: timeEach(steps, draw) };
+    results[name] = { wholeMs: timeEach(whole, draw), stepMs: timeEach(steps, draw, [20, 20]) };
   }
   return results;
 }
