@@ -153,7 +153,7 @@ void DesktopHost::discardTypedAhead() {
     keys_.clear();
 }
 
-// The last screen stays until the window closes with the process.
+// The run is over: the window closes, and with SDL gone nothing of the desktop is left changed.
 void DesktopHost::restore(int, int) {
     ending = true;
     display_.close();
