@@ -144,9 +144,11 @@ class Session {
     void hangUp();  // closes the terminal (the child gets SIGHUP)
 
     // Waiting. settle() reads output until none arrives for quietMs; when the program never goes
-    // quiet it fails the test after limitMs. The waits return false on timeout, or early when
-    // the child has ended and nothing more arrives.
-    void settle(int quietMs = 40, int limitMs = 10000);
+    // quiet it fails the test after limitMs, which leaves room for a whole FORMAT typed with
+    // type() on a busy machine (other suites' builds beside it make one take well over ten
+    // seconds). The waits return false on timeout, or early when the child has ended and
+    // nothing more arrives.
+    void settle(int quietMs = 40, int limitMs = 120000);
     bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
     bool waitForText(int row, std::string_view text, int timeoutMs = 20000);  // row 0: any row
     int waitExit(int timeoutMs = 10000);  // status, 128+signal when killed, -1 on timeout
