@@ -2,14 +2,16 @@
 # Builds fakecmd with the test settings (the fake format at full speed) and runs every test: the
 # native tests, the browser edition's, the Windows edition's under Wine, the whole suite again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, and, when clang is there, a short run of
-# each fuzzer from the seeds in fuzz/corpus. These suites run side by side, each with its log in
+# each fuzzer from the seeds in fuzz/corpus. These suites run side by side as far as the machine's
+# processors and memory allow (one after the other on two processors), each with its log in
 # build/logs/; last, alone so that nothing else takes their time, the benchmarks run once each.
 # Installs what the tests need and a fresh Debian machine lacks. Where CI is set, a suite that
 # cannot run fails the run; elsewhere it is skipped with the reason, and the closing summary
 # counts the skipped ones.
 #
 # Environment: FUZZ_SECONDS (per fuzzer, default 20); TEST_SUITES (the suites to run, by name,
-# default all); TEST_SUITES_AT_ONCE (how many run side by side; default from the memory).
+# default all); TEST_SUITES_AT_ONCE (how many run side by side; by default one for every two
+# processors, as far as the memory allows).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -132,11 +134,13 @@ suite_windows() {
 # memory away (a failing allocator, ulimit -v) are the plain build's too. Its check of the
 # type behind a virtual call the first time takes a descriptor of its own (a pipe, to see that
 # the object's memory is there), so the runs that take every descriptor away are the plain
-# build's as well.
+# build's as well. The tests of the build itself (a fresh build of the program without the test
+# dependencies, the package, the install) check no code the sanitizers could, and run in the
+# native suite.
 suite_asan() {
     cmake --preset asan
     build cmake --build --preset asan
-    ctest --preset asan -E 'WithoutProc|MemoryRunsOut|NoFreeDescriptor'
+    ctest --preset asan -E 'WithoutProc|MemoryRunsOut|NoFreeDescriptor|^fresh_machine_build$|^package_deb$|^install_uninstall$'
 }
 
 # Each fuzzer for FUZZ_SECONDS, side by side, from the seeds; new inputs go to build/. The paths
@@ -196,10 +200,15 @@ if [ -n "${TEST_SUITES:-}" ]; then
     timed_suites=("${picked[@]}")
 fi
 
-# Side by side, as many as the memory holds: a build with its compilers, or a browser, takes up
-# to about 2 GB.
+# Side by side, as many as the memory holds (a build with its compilers, or a browser, takes up to
+# about 2 GB) and one for every two processors: the end-to-end tests talk to the program a byte at
+# a time, and any work that keeps the processors busy beside them, even at the lowest priority,
+# makes them several times slower; on two processors, suites side by side took longer in all
+# than one after the other.
 available_kb=$(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo)
-at_once=${TEST_SUITES_AT_ONCE:-$((available_kb / (2 * 1024 * 1024)))}
+by_memory=$((available_kb / (2 * 1024 * 1024)))
+by_processors=$(($(nproc) / 2))
+at_once=${TEST_SUITES_AT_ONCE:-$((by_memory < by_processors ? by_memory : by_processors))}
 ((at_once >= 1)) || at_once=1
 
 skipped=() failed=()
