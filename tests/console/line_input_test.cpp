@@ -2,13 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <ostream>
 #include <random>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/failure.h"
 #include "console/program_end.h"
 #include "terminal/input/key_decoder.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/test_data.h"
 
 namespace console {
 namespace {
@@ -93,130 +102,199 @@ TEST_F(LineInputTest, RejectedLineAsksAgainWithoutAPrompt) {
     EXPECT_EQ(screen.row(), 5);
 }
 
-struct EditCase {
-    const char* name;
-    std::vector<Key> keys;
-    const char* value;
-};
-
 Key Ch(char c) {
     return Key::character(static_cast<std::uint8_t>(c));
 }
-Key Named(KeyName n, std::uint8_t mods = 0) {
-    return Key::named(n, mods);
-}
-std::vector<Key> Chars(std::string_view s) {
+
+// ---- The edits of tests/console/line_edits.txt, read by one harness ----
+// The file's header says how a case is written.
+
+struct EditCase {
+    std::string name;
     std::vector<Key> keys;
-    for (char c : s) keys.push_back(Ch(c));
-    return keys;
-}
-// The keys a terminal's bytes make.
-std::vector<Key> Decoded(std::string_view bytes) {
+    std::string value;
+    int bells = 0;
+    std::string error;  // why the case could not be read; the test fails with it
+};
+
+constexpr struct {
+    std::string_view name;
+    KeyName key;
+} kKeyNames[] = {
+    {"Left", KeyName::Left},     {"Right", KeyName::Right},       {"Up", KeyName::Up},
+    {"Down", KeyName::Down},     {"Home", KeyName::Home},         {"End", KeyName::End},
+    {"Ins", KeyName::Insert},    {"Del", KeyName::Delete},        {"PgUp", KeyName::PageUp},
+    {"PgDn", KeyName::PageDown}, {"ShiftTab", KeyName::ShiftTab},
+};
+constexpr struct {
+    std::string_view prefix;
+    std::uint8_t mod;
+} kModifiers[] = {{"Shift+", pc::Shift}, {"Alt+", Alt}, {"Ctrl+", Ctrl}};
+
+// Reads the case's words from the front of `rest`, one at a time.
+class EditReader {
+  public:
+    explicit EditReader(std::string_view text) : rest_(text) {}
+
+    bool atEnd() {
+        while (!rest_.empty() && std::isspace(static_cast<unsigned char>(rest_[0])))
+            rest_.remove_prefix(1);
+        return rest_.empty();
+    }
+    // "..." with its escapes, or nothing when `rest` does not start with a quote.
+    std::optional<std::string> quoted() {
+        if (rest_.empty() || rest_[0] != '"') return std::nullopt;
+        std::string text;
+        std::size_t at = 1;
+        for (; at < rest_.size() && rest_[at] != '"'; ++at) {
+            if (rest_[at] != '\\' || at + 1 == rest_.size()) {
+                text += rest_[at];
+            } else if (rest_[++at] == 'x') {
+                text +=
+                    static_cast<char>(std::stoi(std::string(rest_.substr(at + 1, 2)), nullptr, 16));
+                at += 2;
+            } else {
+                text += rest_[at];
+            }
+        }
+        if (at >= rest_.size()) throw std::invalid_argument("a quote is not closed");
+        rest_.remove_prefix(at + 1);
+        return text;
+    }
+    // Up to the next blank.
+    std::string word() {
+        const std::size_t end = std::min(rest_.find_first_of(" \t\n*\""), rest_.size());
+        std::string text(rest_.substr(0, end));
+        rest_.remove_prefix(end);
+        return text;
+    }
+    // The count of a following *N, else 1.
+    int repeats() {
+        if (rest_.empty() || rest_[0] != '*') return 1;
+        rest_.remove_prefix(1);
+        return std::stoi(word());
+    }
+
+  private:
+    std::string_view rest_;
+};
+
+std::vector<Key> DecodedBytes(std::string_view bytes) {
     terminal::input::KeyDecoder decoder;
     decoder.feed(bytes);
     std::vector<Key> keys;
     while (auto key = decoder.next()) keys.push_back(*key);
     return keys;
 }
-std::vector<Key> Then(std::vector<Key> a, const std::vector<Key>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
+
+// The key of a word that is not quoted: ^X, or a key name or one character after modifiers.
+Key KeyOfWord(std::string_view word) {
+    if (word.size() == 2 && word[0] == '^')
+        return Ch(static_cast<char>(word[1] == '?' ? 127 : word[1] ^ 0x40));
+    std::uint8_t mods = 0;
+    for (bool found = true; found;) {
+        found = false;
+        for (const auto& modifier : kModifiers) {
+            if (word.size() > modifier.prefix.size() && word.starts_with(modifier.prefix)) {
+                mods |= modifier.mod;
+                word.remove_prefix(modifier.prefix.size());
+                found = true;
+            }
+        }
+    }
+    for (const auto& named : kKeyNames)
+        if (word == named.name) return Key::named(named.key, mods);
+    if (word.size() >= 2 && word[0] == 'F' && std::isdigit(static_cast<unsigned char>(word[1])))
+        return Key::function(std::stoi(std::string(word.substr(1))), mods);
+    if (word.size() == 1) return Key::character(static_cast<std::uint8_t>(word[0]), mods);
+    throw std::invalid_argument("no key is called " + std::string(word));
+}
+
+// The keys of the next word: a quoted text, the bytes of a terminal, or one key; repeated.
+std::vector<Key> NextKeys(EditReader& reader) {
+    std::vector<Key> keys;
+    if (std::optional<std::string> text = reader.quoted()) {
+        for (char c : *text) keys.push_back(Ch(c));
+    } else {
+        const std::string word = reader.word();
+        if (word == "bytes") {
+            std::optional<std::string> bytes = reader.quoted();
+            if (!bytes) throw std::invalid_argument("bytes without a quoted text");
+            keys = DecodedBytes(*bytes);
+        } else {
+            keys.push_back(KeyOfWord(word));
+        }
+    }
+    std::vector<Key> repeated;
+    for (int n = reader.repeats(); n > 0; --n)
+        repeated.insert(repeated.end(), keys.begin(), keys.end());
+    return repeated;
+}
+
+EditCase ReadEdit(std::string_view entry) {
+    EditCase edit;
+    const std::size_t colon = entry.find(':');
+    edit.name = std::string(entry.substr(0, colon));
+    try {
+        if (colon == std::string_view::npos) throw std::invalid_argument("no name: before it");
+        const std::size_t arrow = entry.rfind("=>");
+        if (arrow == std::string_view::npos || arrow < colon) throw std::invalid_argument("no =>");
+        EditReader keys(entry.substr(colon + 1, arrow - colon - 1));
+        while (!keys.atEnd()) {
+            std::vector<Key> next = NextKeys(keys);
+            edit.keys.insert(edit.keys.end(), next.begin(), next.end());
+        }
+        EditReader expected(entry.substr(arrow + 2));
+        expected.atEnd();
+        std::optional<std::string> value = expected.quoted();
+        if (!value) throw std::invalid_argument("no quoted line after =>");
+        edit.value = *value;
+        if (!expected.atEnd()) {
+            if (expected.word() != "bells" || expected.atEnd())
+                throw std::invalid_argument("after the line only bells N may follow");
+            edit.bells = std::stoi(expected.word());
+        }
+    } catch (const std::exception& error) {
+        edit.error = error.what();
+    }
+    return edit;
+}
+
+// Every case of the file: a line that starts with a blank goes on with the case above it.
+std::vector<EditCase> ReadEdits(std::string_view text) {
+    std::vector<std::string> entries;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (line.find_first_not_of(" \t") == std::string_view::npos || line[0] == '#') continue;
+        if (std::isspace(static_cast<unsigned char>(line[0])) && !entries.empty())
+            entries.back() += " " + std::string(line);
+        else
+            entries.emplace_back(line);
+    }
+    std::vector<EditCase> edits;
+    for (const std::string& entry : entries) edits.push_back(ReadEdit(entry));
+    return edits;
+}
+
+void PrintTo(const EditCase& edit, std::ostream* os) {
+    *os << edit.name;
 }
 
 class EditTest : public LineInputTest, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(EditTest, DeliversTheEditedLine) {
+    ASSERT_EQ(GetParam().error, "") << "a case of tests/console/line_edits.txt cannot be read";
     host.typedAhead = false;
     for (const Key& key : GetParam().keys) host.keys.push_back(key);
     host.keys.push_back(Ch('\r'));
     EXPECT_EQ(inputString(), GetParam().value);
-    EXPECT_EQ(bells(), 0);
+    EXPECT_EQ(bells(), GetParam().bells);
 }
 
-const Key kLeft = Named(KeyName::Left);
-const Key kIns = Named(KeyName::Insert);
-
-INSTANTIATE_TEST_SUITE_P(
-    Keys, EditTest,
-    ::testing::Values(
-        EditCase{"overwrite", Then(Chars("dxr"), {kLeft, kLeft, Ch('i')}), "dir"},
-        EditCase{"insert", Then(Chars("dr"), {kLeft, kIns, Ch('i')}), "dir"},
-        EditCase{"left_ends_insert", Then(Chars("dr"), {kIns, kLeft, Ch('i')}), "di"},
-        EditCase{"home_backspace", Then(Chars("dir"), {Named(KeyName::Home), Ch(8)}), "ir"},
-        EditCase{"backspace", Then(Chars("dirt"), {Ch(8)}), "dir"},
-        EditCase{"del_at_end", Then(Chars("dir"), {Named(KeyName::Delete)}), "dir"},
-        EditCase{"del_under", Then(Chars("dxir"), {kLeft, kLeft, kLeft, Named(KeyName::Delete)}),
-                 "dir"},
-        EditCase{"left_at_start", {kLeft, Ch('d'), Ch('i'), Ch('r')}, "dir"},
-        EditCase{"right_at_end_enters_blank", Then(Chars("dir"), {Named(KeyName::Right)}), "dir"},
-        EditCase{"right_moves",
-                 Then(Chars("dxr"), {Named(KeyName::Home), Named(KeyName::Right), Ch('i')}), "dir"},
-        EditCase{"esc", Then(Chars("format"), {Ch(27), Ch('d'), Ch('i'), Ch('r')}), "dir"},
-        EditCase{"ctrl_u", Then(Chars("format"), {Ch(21), Ch('c'), Ch('l'), Ch('s')}), "cls"},
-        EditCase{"ctrl_end",
-                 Then(Chars("dir"),
-                      {Named(KeyName::Home), Named(KeyName::Right), Named(KeyName::End, Ctrl)}),
-                 "d"},
-        EditCase{"end", Then(Chars("di"), {Named(KeyName::Home), Named(KeyName::End), Ch('r')}),
-                 "dir"},
-        EditCase{"tab", Then(Chars("ab"), {Ch(9), Ch('c')}), "ab      c"},
-        EditCase{"ctrl_j_nothing", Then(Chars("di"), {Ch(10), Ch('r')}), "dir"},
-        EditCase{"f1_ignored", Then(Chars("di"), {Key::function(1), Ch('r')}), "dir"},
-        EditCase{"control_glyphs", Chars("\x01\x04\x0f\x10\x11\x13\x16\x1a"),
-                 "\x01\x04\x0f\x10\x11\x13\x16\x1a"},
-        EditCase{"char_253_ignored", Then(Chars("d\xfdi"), {Ch('r')}), "dir"},
-        EditCase{"char_253_as_utf8_ignored", Decoded("d\xc2\xb2ir"), "dir"},
-        EditCase{"chars_252_254_typed", Chars("\xfc\xfe"), "\xfc\xfe"},
-        EditCase{"chars_252_254_as_utf8_typed", Decoded("\xe2\x81\xbf\xe2\x96\xa0"), "\xfc\xfe"}),
-    support::CaseName);
-
-TEST_F(LineInputTest, WordMoves) {
-    host.typedAhead = false;
-    host.type("copy a.txt b");
-    for (int i = 0; i < 4; ++i) host.press(KeyName::Left, Ctrl);
-    for (int i = 0; i < 4; ++i) host.press(KeyName::Right, Ctrl);
-    host.type("!\r");
-    EXPECT_EQ(inputString(), "copy a.txt b!");
-}
-
-TEST_F(LineInputTest, WordLeftStopsOnEachWordStart) {
-    host.typedAhead = false;
-    host.type("copy a.txt b");
-    for (char mark : {'B', 'T', 'A', 'C'}) {
-        host.press(KeyName::Left, Ctrl);
-        host.keys.push_back(Ch(mark));
-        host.press(KeyName::Left);
-    }
-    host.type("\r");
-    EXPECT_EQ(inputString(), "Copy A.Txt B");
-}
-
-TEST_F(LineInputTest, WordRightStopsOnEachWordStart) {
-    host.typedAhead = false;
-    host.type("copy a.txt b");
-    host.press(KeyName::Home);
-    for (char mark : {'A', 'T', 'B'}) {
-        host.press(KeyName::Right, Ctrl);
-        host.keys.push_back(Ch(mark));
-        host.press(KeyName::Left);
-    }
-    host.press(KeyName::Right, Ctrl);
-    host.type("!\r");
-    EXPECT_EQ(inputString(), "copy A.Txt B!");
-}
-
-TEST_F(LineInputTest, BellKeysChangeNothing) {
-    host.typedAhead = false;
-    host.type("di");
-    for (Key key : {Named(KeyName::Up), Named(KeyName::Down), Named(KeyName::PageUp),
-                    Named(KeyName::PageDown), Named(KeyName::Home, Ctrl), Named(KeyName::ShiftTab),
-                    Key::character('x', Alt), Key::character('1', Alt), Key::function(5, Ctrl),
-                    Ch(0), Ch(7), Ch(12), Ch(30), Ch(31)})
-        host.keys.push_back(key);
-    host.type("r\r");
-    EXPECT_EQ(inputString(), "dir");
-    EXPECT_EQ(bells(), 14);
-}
+INSTANTIATE_TEST_SUITE_P(Keys, EditTest, ::testing::ValuesIn(ReadEdits(support::kLineEdits)),
+                         support::CaseName);
 
 TEST_F(LineInputTest, InsertModeShowsTheHalfBlockAndEachLineStartsInOverwrite) {
     host.typedAhead = false;
