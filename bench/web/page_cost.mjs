@@ -153,6 +153,7 @@ function figure(name, value, decimals, unit, goal) {
   }
   console.log(line);
 }
+figure('idle_s', kIdleMs / 1000, 0, 's');
 figure('idle_chromium_ms', withoutBrowser(browser.idle), 0, 'ms');
 figure('idle_browser_process_ms', browser.idle.browser || 0, 0, 'ms');
 figure('idle_audio_ms', browser.idle['audio.mojom.AudioService'] || 0, 0, 'ms', ['<=', 0]);
