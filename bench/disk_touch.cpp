@@ -21,7 +21,10 @@
 #include "bench/bare_steps.h"
 #include "bench/figures.h"
 #include "bench/results.h"
+#include "hosts/posix/file_system.h"
+#include "hosts/posix/files.h"
 #include "prompt/prompt.h"
+#include "tests/support/fake_host.h"
 
 namespace {
 
@@ -109,6 +112,10 @@ std::string FileSystemOf(const std::filesystem::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The step's file calls are the console's: the Linux program's, on a console of its own.
+    const hosts::posix::LinuxFileSystem fileSystem;
+    hosts::posix::PosixFiles files{fileSystem};
+    console::FakeConsole fake(80, 25, &files);
     std::vector<Place> places;
     const std::filesystem::path here = FreshDirectory(std::filesystem::current_path());
     if (here.empty()) {
