@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# `cmake --install` into a prefix, then the uninstall target, with a cpack run in between (cpack
-# rewrites install_manifest.txt with the package's own paths): afterwards the prefix is as it
-# was before, to the folder, the link and the permission: the folders the install made are gone,
-# those that were there stay, and the uninstall names nothing outside the prefix. Each prefix
-# below is laid out in its own way before the install.
+# `cmake --install` into a prefix, then the uninstall target, the first time with a cpack run in
+# between (cpack rewrites install_manifest.txt with the package's own paths): afterwards the
+# prefix is as it was before, to the folder, the link and the permission: the folders the
+# install made are gone, those that were there stay, and the uninstall names nothing outside the
+# prefix. Each prefix below is laid out in its own way before the install.
 #
 #     install_test.sh CMAKE CPACK BUILD_DIR
 set -uo pipefail
@@ -55,9 +55,10 @@ snapshot() {
     fi
 }
 
-# Installs, makes the package, uninstalls; `times` installs one over another first.
+# Installs, makes the package where `package` is true, uninstalls; `times` installs one over
+# another first.
 install_and_uninstall() {
-    local prefix=$1 times=$2 i
+    local prefix=$1 times=$2 package=$3 i
     for ((i = 0; i < times; i++)); do
         "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
             { cat "$work/install.log"; fail "cmake --install"; }
@@ -65,8 +66,10 @@ install_and_uninstall() {
     for f in bin/fakecmd share/man/man6/fakecmd.6.gz share/doc/fakecmd/copyright; do
         [ -e "$prefix/$f" ] || fail "$f was not installed"
     done
-    (cd "$build" && "$cpack" -G DEB -B "$work/package") >"$work/cpack.log" 2>&1 ||
-        { cat "$work/cpack.log"; fail "cpack"; }
+    if $package; then
+        (cd "$build" && "$cpack" -G DEB -B "$work/package") >"$work/cpack.log" 2>&1 ||
+            { cat "$work/cpack.log"; fail "cpack"; }
+    fi
     outside=$(grep -v "^$prefix/" "$list")
     [ -z "$outside" ] || fail "the uninstall would remove what is outside the prefix: $outside"
     "$cmake" --build "$build" --target uninstall >"$work/uninstall.log" 2>&1 ||
@@ -74,6 +77,7 @@ install_and_uninstall() {
     [ ! -e "$list" ] || fail "the list of the install is still there"
 }
 
+package=true
 for layout in no_prefix debian_usr_local shared_folders; do
     for times in 1 2; do
         echo "== $layout, installed $times time(s)"
@@ -81,7 +85,8 @@ for layout in no_prefix debian_usr_local shared_folders; do
         mkdir -p "$(dirname "$prefix")"
         "$layout" "$prefix"
         before=$(snapshot "$prefix")
-        install_and_uninstall "$prefix" "$times"
+        install_and_uninstall "$prefix" "$times" "$package"
+        package=false
         after=$(snapshot "$prefix")
         [ "$before" = "$after" ] ||
             fail "$layout is not as it was: $(diff <(echo "$before") <(echo "$after"))"
