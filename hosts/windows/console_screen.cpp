@@ -1,5 +1,6 @@
 #include "hosts/windows/console_screen.h"
 
+#include "hosts/windows/speaker.h"
 #include "pc/glyphs.h"
 #include "pc/palette.h"
 
@@ -15,12 +16,6 @@ constexpr DWORD kHalfBlockPercent = 50;
 // background's intensity in the console. The console cannot blink, so the colours stay the
 // PC's and the character is shown steady.
 constexpr WORD kAttributeBits = 0x7F;
-
-// The bell: the PC's beep, 800 Hz for a quarter of a second, which holds the program while it
-// sounds, as the PC's did. (A bell character written to the buffer would be the console's
-// default sound instead, which Wine's console does not pass on to its terminal.)
-constexpr DWORD kBeepHertz = 800;
-constexpr DWORD kBeepMs = 250;
 
 COLORREF ColourRef(std::uint32_t rgb) {
     return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
@@ -101,7 +96,7 @@ void ConsoleScreen::show(const pc::Frame& frame) {
     }
     valid_ = true;
     placeCursor(frame);
-    for (int i = 0; i < frame.bells; ++i) Beep(kBeepHertz, kBeepMs);
+    for (int i = 0; i < frame.bells; ++i) PcBeep();
 }
 
 bool ConsoleScreen::rowDiffers(const pc::Frame& frame, int row) const {
