@@ -14,10 +14,19 @@ set(FAKECMD_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine)
 # display is at hand.
 set(FAKECMD_WINE_ENV WINEPREFIX=${FAKECMD_WINE_PREFIX} WINEDEBUG=-all
     WINEDLLOVERRIDES=mscoree,mshtml=)
+# A second prefix for the window tests, each of which has its Wine server to itself: Wine binds
+# its desktop to the X display of the server's first window, and each test has a display of its
+# own.
+set(FAKECMD_WINE_DESKTOP_PREFIX ${CMAKE_BINARY_DIR}/wine-desktop)
 # The stamp, not a file of the prefix: Wine's server writes those out in its own time.
-add_custom_command(OUTPUT ${FAKECMD_WINE_PREFIX}.made
-  COMMAND ${CMAKE_COMMAND} -E env ${FAKECMD_WINE_ENV} ${FAKECMD_WINEBOOT} --init
-  COMMAND ${CMAKE_COMMAND} -E touch ${FAKECMD_WINE_PREFIX}.made
-  COMMENT "Making the Wine prefix")
-add_custom_target(wine_prefix DEPENDS ${FAKECMD_WINE_PREFIX}.made)
+foreach(prefix ${FAKECMD_WINE_PREFIX} ${FAKECMD_WINE_DESKTOP_PREFIX})
+  add_custom_command(OUTPUT ${prefix}.made
+    COMMAND ${CMAKE_COMMAND} -E env ${FAKECMD_WINE_ENV} WINEPREFIX=${prefix} ${FAKECMD_WINEBOOT}
+            --init
+    COMMAND ${CMAKE_COMMAND} -E env ${FAKECMD_WINE_ENV} WINEPREFIX=${prefix} ${FAKECMD_WINESERVER}
+            --wait
+    COMMAND ${CMAKE_COMMAND} -E touch ${prefix}.made
+    COMMENT "Making the Wine prefix ${prefix}")
+endforeach()
+add_custom_target(wine_prefix DEPENDS ${FAKECMD_WINE_PREFIX}.made ${FAKECMD_WINE_DESKTOP_PREFIX}.made)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${FAKECMD_WINE_ENV} ${FAKECMD_WINE})

@@ -1,4 +1,4 @@
-# fakecmd.exe runs on a Windows without MinGW-w64's runtime DLLs: every DLL it imports is one
+# An exe of the Windows edition runs on a Windows without MinGW-w64's runtime DLLs: every DLL it imports is one
 # that Windows itself ships. Run as: cmake -DOBJDUMP=... -DEXE=... -P imports_test.cmake
 cmake_minimum_required(VERSION 3.20)
 execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
@@ -9,7 +9,7 @@ string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
 if(NOT imports)
   message(FATAL_ERROR "no imports found in ${EXE}: the check reads nothing")
 endif()
-set(system_dlls kernel32.dll msvcrt.dll user32.dll advapi32.dll)
+set(system_dlls kernel32.dll msvcrt.dll user32.dll advapi32.dll gdi32.dll)
 foreach(import ${imports})
   string(REGEX REPLACE "DLL Name: " "" dll "${import}")
   string(TOLOWER "${dll}" dll)
