@@ -1,5 +1,5 @@
-# The .zip of the Windows edition holds fakecmd.exe, README.txt and LICENSE.txt, the texts with
-# Windows line ends. Run as: cmake -DBUILD=<build directory> -P package_test.cmake
+# The .zip of the Windows edition holds fakecmd.exe, fakecmd-desktop.exe, README.txt and
+# LICENSE.txt, the texts with Windows line ends. Run as: cmake -DBUILD=<build directory> -P package_test.cmake
 cmake_minimum_required(VERSION 3.20)
 execute_process(COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP --config ${BUILD}/CPackConfig.cmake
                 WORKING_DIRECTORY ${BUILD} RESULT_VARIABLE status OUTPUT_QUIET)
@@ -17,7 +17,7 @@ file(MAKE_DIRECTORY ${unpacked})
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${zips} WORKING_DIRECTORY ${unpacked})
 file(GLOB_RECURSE files RELATIVE ${unpacked} ${unpacked}/*)
 list(SORT files)
-foreach(name fakecmd.exe README.txt LICENSE.txt)
+foreach(name fakecmd.exe fakecmd-desktop.exe README.txt LICENSE.txt)
   list(FILTER files EXCLUDE REGEX "/${name}$")
   file(GLOB_RECURSE found ${unpacked}/*/${name})
   if(NOT found)
