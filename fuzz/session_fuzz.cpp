@@ -262,6 +262,8 @@ Outcome RunSession(SessionHost& host, int width, int height) {
         } catch (const console::RunTimeFailure&) {
         }
     }
+    // The channels are the console's: asked while it is still installed.
+    FUZZ_CHECK(!console::ChannelOpen(1));
     console::InstallConsole(nullptr);
     return outcome;
 }
@@ -288,10 +290,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Outcome outcome = RunSession(host, screen[0], screen[1]);
     Listing after = List();
 
-    // The ends of the program's own: the input ran out, a break key in it, or a failure that
-    // the scene explains: no row or column for the counters (a narrow screen, both streams
-    // redirected), and a scratch file that is not a plain writable file.
-    FUZZ_CHECK(!console::ChannelOpen(1));
+    // The ends of the program's own (after which RunSession has found every channel closed):
+    // the input ran out, a break key in it, or a failure that the scene explains: no row or column
+    // for the counters (a narrow screen, both streams redirected), and a scratch file that is not a
+    // plain writable file.
     if (outcome.end == End::Break) {
         FUZZ_CHECK(host.lastKey &&
                    (host.lastKey->name == pc::KeyName::Break || host.lastKey->ch == 3));
