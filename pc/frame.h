@@ -17,6 +17,10 @@ struct Cell {
 
 enum class CursorShape : std::uint8_t { Underline, HalfBlock };
 
+// Each bell sounds on its own, one after the other, up to this many at once (in one frame, or
+// waiting to sound): a long run of bells stops soon after it, instead of beeping for minutes.
+inline constexpr int kMaxBells = 16;
+
 // A block of rows, counted from 1, that scrolled up by one row.
 struct Scroll {
     int top = 1;
@@ -34,7 +38,7 @@ struct Frame {
     // Scrolls since the last flush, oldest first; a hint that lets the renderer move rows
     // with one scroll instead of repainting them.
     std::vector<Scroll> scrolls;
-    int bells = 0;  // beeps since the last flush
+    int bells = 0;  // bells since the last flush, each its own beep
 
     // Notes a scroll for the hint. Once more scrolls than rows have been noted, no row the
     // terminal shows is left to be moved rather than repainted, so the record starts over: a

@@ -66,7 +66,7 @@ void DesktopHost::show(pc::Frame& frame) {
     lastFrame_ = &frame;
     takeEvents();
     display_.show(frame, phaseNow());
-    if (frame.bells > 0) speaker_.beep(SDL_GetTicks64());  // the bells of one frame sound as one
+    speaker_.beep(SDL_GetTicks64(), frame.bells);
     frame.scrolls.clear();
     frame.bells = 0;
 }

@@ -22,7 +22,7 @@ using pc::Frame;
 using pc::Scroll;
 
 // Each bell of a frame is one BEL, up to this many: a flood of them stays short.
-inline constexpr int kMaxBellsPerFrame = 16;
+inline constexpr int kMaxBellsPerFrame = pc::kMaxBells;
 
 // What the renderer knows of each visible row of the frame, kept while the row is unchanged.
 struct RowSummary {

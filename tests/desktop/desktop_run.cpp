@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -24,6 +25,10 @@ Box BoxOf(int width, int height) {
     }
     return {(width - w) / 2, (height - h) / 2, w, h};
 }
+
+// In a sanitized build, the leak check at the program's end counts the program's own memory,
+// not what a library under SDL keeps until the process ends (leaks.supp says which).
+const std::string kLeakOptions = "LSAN_OPTIONS=suppressions=" FAKECMD_DESKTOP_LEAKS;
 
 // How long to wait between two screenshots: a long wait (a whole format) looks less often, so
 // that the screenshots, each a large read from the X server, do not slow the program's drawing.
@@ -58,6 +63,9 @@ DesktopRun::DesktopRun(const XSession& x, const fs::path& directory,
     : x_(x), directory_(directory), log_(directory.string() + ".log") {
     wrapper.push_back(FAKECMD_DESKTOP_BIN);
     std::vector<std::string> env = x.environment();
+    if (std::none_of(environment.begin(), environment.end(),
+                     [](const std::string& e) { return e.rfind("LSAN_OPTIONS", 0) == 0; }))
+        env.push_back(kLeakOptions);
     env.insert(env.end(), environment.begin(), environment.end());
     process_ = std::make_unique<Process>(wrapper, env, directory, log_);
 }
@@ -125,6 +133,15 @@ void DesktopRun::keys(const std::vector<std::string>& names) {
 
 std::optional<int> DesktopRun::exitStatus(std::chrono::milliseconds timeout) {
     return process_->wait(timeout);
+}
+
+std::optional<int> DesktopRun::pressAKeyToEnd(std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        keys({"space"});
+        const std::optional<int> status = exitStatus(1s);
+        if (status || std::chrono::steady_clock::now() >= until) return status;
+    }
 }
 
 TempDirectory::TempDirectory() {

@@ -17,7 +17,8 @@ namespace desktop_test {
 
 class DesktopRun {
   public:
-    // `wrapper` comes before the program on its command line (strace, to slow the disk).
+    // `wrapper` comes before the program on its command line (strace, to slow the disk);
+    // `environment` sets variables ("NAME=value") or takes them away (a bare "NAME").
     DesktopRun(const XSession& x, const std::filesystem::path& directory,
                std::vector<std::string> wrapper = {}, std::vector<std::string> environment = {});
     // Prints what the program wrote, where the test has failed.
@@ -40,6 +41,9 @@ class DesktopRun {
 
     // The exit status once the program has ended, within `timeout`.
     std::optional<int> exitStatus(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    // At "Hit any key to return to system": presses a key until the program ends, since keys
+    // typed while the wait is still coming are thrown away; the exit status.
+    std::optional<int> pressAKeyToEnd(std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
     Box box() const;
 

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <thread>
-
 #include "../cannot_run.h"
 #include "desktop_run.h"
 
@@ -76,9 +74,7 @@ TEST(BreakKeyTest, CtrlPauseIsCtrlBreak) {
     ASSERT_TRUE(run.waitForRows({"C:\\>"}));
     run.type("dir", {"ctrl+Pause"});
     ASSERT_TRUE(run.waitForRows({"C:\\>dir*Break*", "Hit any key to return to system"}));
-    std::this_thread::sleep_for(300ms);
-    run.keys({"space"});
-    const std::optional<int> status = run.exitStatus();
+    const std::optional<int> status = run.pressAKeyToEnd();
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 }

@@ -27,6 +27,8 @@ using namespace std::chrono_literals;
 const std::vector<std::string> kOwnDesktop = {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY",
                                               "SDL_VIDEODRIVER"};
 
+// The test's environment without its own desktop, with `extra` in place: "NAME=value" sets a
+// variable, a bare "NAME" takes it away.
 std::vector<std::string> TestEnvironment(const std::vector<std::string>& extra) {
     std::vector<std::string> entries;
     for (char** e = environ; *e; ++e) {
@@ -37,7 +39,8 @@ std::vector<std::string> TestEnvironment(const std::vector<std::string>& extra) 
         for (const std::string& x : extra) replaced = replaced || x.substr(0, x.find('=')) == name;
         if (!replaced) entries.push_back(entry);
     }
-    entries.insert(entries.end(), extra.begin(), extra.end());
+    for (const std::string& x : extra)
+        if (x.find('=') != std::string::npos) entries.push_back(x);
     return entries;
 }
 
