@@ -108,7 +108,7 @@
   function programPage() {
     return {
       draw: (...frame) => screen.draw(...frame),
-      beep: () => speaker.beep(),
+      beep: (bells) => speaker.beep(bells),
       takeKeyPress: () => presses.shift(),
       keyPressed: () => (presses.length ? Promise.resolve()
         : new Promise((resolve) => { wake = resolve; })),

@@ -20,7 +20,7 @@ EM_JS(void, PageDraw,
                                   cursorRow, cursorCol, !!cursorShown, !!halfBlock, firstRow,
                                   lastRow);
       });
-EM_JS(void, PageBeep, (), { Module.fakecmdPage.beep(); });
+EM_JS(void, PageBeep, (int bells), { Module.fakecmdPage.beep(bells); });
 EM_JS(int, PageTakeKeyPress, (char* code, char* named, int capacity, int* details), {
     const press = Module.fakecmdPage.takeKeyPress();
     if (!press) return 0;
@@ -83,7 +83,7 @@ void WebHost::show(pc::Frame& frame) {
     shown_ = frame.cells;
     PageDraw(&frame.cells.front().ch, frame.width, frame.height, frame.cursorRow, frame.cursorCol,
              frame.cursorVisible, frame.cursorShape == pc::CursorShape::HalfBlock, first, last);
-    if (frame.bells > 0) PageBeep();  // the bells of one frame sound as one
+    if (frame.bells > 0) PageBeep(std::min(frame.bells, pc::kMaxBells));
     frame.scrolls.clear();
     frame.bells = 0;
 }

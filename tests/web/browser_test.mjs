@@ -601,23 +601,27 @@ describe('blinking text', () => {
 });
 
 describe('the speaker', () => {
-  it('beeps a square wave for a bell, its audio running only while it sounds', async () => {
-    const watchAudio = () => {
-      window.beeps = [];
-      window.audioContexts = [];
-      const start = OscillatorNode.prototype.start;
-      OscillatorNode.prototype.start = function (...args) {
-        window.beeps.push(this.type);
-        return start.apply(this, args);
-      };
-      const Real = window.AudioContext;
-      window.AudioContext = class extends Real {
-        constructor(...args) {
-          super(...args);
-          window.audioContexts.push(this);
-        }
-      };
+  // Each oscillator started: its wave and when it starts, in its audio's time.
+  const watchAudio = () => {
+    window.beeps = [];
+    window.beepStarts = [];
+    window.audioContexts = [];
+    const start = OscillatorNode.prototype.start;
+    OscillatorNode.prototype.start = function (...args) {
+      window.beeps.push(this.type);
+      window.beepStarts.push(args[0] ?? this.context.currentTime);
+      return start.apply(this, args);
     };
+    const Real = window.AudioContext;
+    window.AudioContext = class extends Real {
+      constructor(...args) {
+        super(...args);
+        window.audioContexts.push(this);
+      }
+    };
+  };
+
+  it('beeps a square wave for a bell, its audio running only while it sounds', async () => {
     const { page } = await openPage(session, { beforePage: `(${watchAudio})()` });
     // Keys that do not sound the bell start no audio.
     await typeSteps(page, ['dir', ['Enter']]);
@@ -634,6 +638,43 @@ describe('the speaker', () => {
       [['square', 'square'], 1]);
     await page.close();
   });
+
+  // Each bell beeps, the beeps one after the other (a fifth of a second and a pause); a run of
+  // them stops after 16. A paste beyond a full line is refused 16 characters at a time, a bell
+  // each, all of them in one screen update.
+  const paste = (text) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', text);
+    (document.activeElement || document.body).dispatchEvent(
+      new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
+  };
+  const fullLine = 'x'.repeat(255);
+  const cases = [
+    { name: 'three bell keys typed quickly', keys: ['ArrowUp', 'ArrowUp', 'ArrowUp'], beeps: 3 },
+    { name: 'a paste of 200 characters beyond a full line', paste: 'y'.repeat(200), beeps: 13 },
+    { name: 'a paste of 400 characters beyond it', paste: 'y'.repeat(400), beeps: 16 },
+  ];
+  for (const { name, keys = [], paste: pasted, beeps } of cases) {
+    it(`beeps each bell of ${name} in turn, at most 16`, async () => {
+      const { page } = await openPage(session, { beforePage: `(${watchAudio})()` });
+      if (pasted) {
+        await page.evaluate(paste, fullLine);
+        await waitForScreen(page, (shown) => shown[3] === 'x'.repeat(19));
+        await page.evaluate(paste, pasted);
+      }
+      for (const key of keys) await page.keyboard.press(key);
+      await page.waitForFunction((n) => window.beeps.length >= n, { timeout: 10000 }, beeps);
+      await page.waitForFunction(() => window.audioContexts[0].state === 'suspended',
+        { timeout: 20000 });
+      const starts = await page.evaluate(() => window.beepStarts);
+      assert.equal(starts.length, beeps);
+      for (let beep = 1; beep < starts.length; ++beep) {
+        assert.ok(starts[beep] >= starts[beep - 1] + 0.25 - 1e-6,
+          `beep ${beep + 1} starts ${starts[beep] - starts[beep - 1]} s after the one before`);
+      }
+      await page.close();
+    });
+  }
 });
 
 describe('idle at the prompt', () => {
