@@ -4,6 +4,7 @@
 // seam of their own (console/files.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -29,6 +30,10 @@ class Host {
     // Whether a key can be read without waiting.
     virtual bool keyWaiting() = 0;
     virtual void discardTypedAhead() = 0;
+    // The line editor refused the last `count` characters it read as typing (the line would
+    // have grown too long): they are not in the line. A host whose keyboard keeps a copy of what
+    // it typed (a phone's soft keyboard types into a text field) takes them out of it.
+    virtual void typingRefused(std::size_t /*count*/) {}
 
     virtual bool inputIsConsole() const = 0;
     virtual bool outputIsConsole() const = 0;

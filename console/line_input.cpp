@@ -306,7 +306,9 @@ void LineEditor::commitPending() {
     if (pending_.empty()) return;
     std::vector<std::uint8_t> group;
     group.swap(pending_);
-    show(line_.enter(group));
+    const LineChange change = line_.enter(group);
+    if (change.kind == LineChange::Kind::Refused) console_.host.typingRefused(group.size());
+    show(change);
 }
 
 void LineEditor::userBreak() {

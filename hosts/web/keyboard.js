@@ -1,8 +1,9 @@
 // The page's keyboard: every key press on the page, a paste, the text of a phone's soft keyboard
 // and the row of PC keys under the screen become key presses for the program, each as
-// { code, named, character, mods } (KeyboardEvent.code, the name of a key without a
-// character, the code point it types, the Shift 1 / Alt 2 / Ctrl 4 bits). The program maps
-// them to PC keys; this only decides which presses are the page's and which the program's.
+// { code, named, character, mods, field } (KeyboardEvent.code, the name of a key without a
+// character, the code point it types, the Shift 1 / Alt 2 / Ctrl 4 bits, and whether the text
+// field typed it). The program maps them to PC keys; this only decides which presses are the
+// page's and which the program's.
 'use strict';
 
 class PageKeyboard {
@@ -57,20 +58,23 @@ class PageKeyboard {
     });
   }
 
-  // Text typed as a whole, without key presses the page could read.
-  typeText(text) {
+  // Text typed as a whole, without key presses the page could read; `field` where the text
+  // field typed it. A line end or a tab ends what the field typed, as another key does.
+  typeText(text, field = false) {
     for (const part of text.replace(/\r\n?/g, '\n')) {
       if (part === '\n') this.onPress({ code: '', named: 'Enter', character: 0, mods: 0 });
       else if (part === '\t') this.onPress({ code: '', named: 'Tab', character: 0, mods: 0 });
-      else this.onPress({ code: '', named: '', character: part.codePointAt(0), mods: 0 });
+      else this.onPress({ code: '', named: '', character: part.codePointAt(0), mods: 0, field });
     }
   }
 
   // A soft keyboard or an input method types into the field, often a word at a time that it
   // composes, corrects and shortens as it goes. The field keeps the text typed since the
-  // program last took a key from elsewhere, and what changes in it goes to the program as keys:
-  // a Backspace for each character the keyboard took back, then the characters it put in. So a
-  // word reaches the program once, as the keyboard leaves it, however many steps it took.
+  // program last took a key from elsewhere, and what changes in it goes to the program as the
+  // field's own presses: a Backspace for each character the keyboard took back, then the
+  // characters it put in. So a word reaches the program once, as the keyboard leaves it, however
+  // many steps it took. The program takes back only characters that reached its line: not one
+  // the PC has no code for, nor one refused on a full line.
   input(event) {
     if (event.inputType === 'insertLineBreak' || event.inputType === 'insertParagraph') {
       this.forget();
@@ -81,10 +85,10 @@ class PageKeyboard {
     let same = 0;
     while (same < now.length && same < this.typed.length && now[same] === this.typed[same]) ++same;
     for (let i = same; i < this.typed.length; ++i) {
-      this.onPress({ code: '', named: 'Backspace', character: 0, mods: 0 });
+      this.onPress({ code: '', named: 'Backspace', character: 0, mods: 0, field: true });
     }
     this.typed = now;
-    this.typeText(now.slice(same).join(''));
+    this.typeText(now.slice(same).join(''), true);
     if (now.includes('\n')) this.forget();  // a line ended: what the field held is done with
   }
 

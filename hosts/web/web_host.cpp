@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "hosts/web/page_keys.h"
+#include "pc/control_codes.h"
 
 // The bodies of these functions are JavaScript.
 // clang-format off
@@ -21,6 +22,7 @@ EM_JS(void, PageDraw,
                                   lastRow);
       });
 EM_JS(void, PageBeep, (int bells), { Module.fakecmdPage.beep(bells); });
+// details gets the character, the modifiers and whether the page's text field typed it.
 EM_JS(int, PageTakeKeyPress, (char* code, char* named, int capacity, int* details), {
     const press = Module.fakecmdPage.takeKeyPress();
     if (!press) return 0;
@@ -28,6 +30,7 @@ EM_JS(int, PageTakeKeyPress, (char* code, char* named, int capacity, int* detail
     stringToUTF8(press.named, named, capacity);
     HEAP32[details >> 2] = press.character;
     HEAP32[(details >> 2) + 1] = press.mods;
+    HEAP32[(details >> 2) + 2] = press.field ? 1 : 0;
     return 1;
 });
 // Returns once a key press waits; nothing runs meanwhile, no timer and no polling. The key may
@@ -91,41 +94,85 @@ void WebHost::show(pc::Frame& frame) {
 // Nothing is redirected in a page, so there is no standard output to write to.
 void WebHost::writeOutput(std::string_view) {}
 
-void WebHost::takeKeyPresses() {
+void WebHost::queue(pc::Key key) {
+    keys_.feedKey(key);
+    ++queued_;
+}
+
+// The presses the page has collected, as keys. The text field's presses are its characters and
+// its Backspaces, which take back only what reached the line; any other press ends what the
+// field typed.
+void WebHost::takeKeyPresses(Asking asking) {
     char code[kNameCapacity];
     char named[kNameCapacity];
-    int details[2];
-    while (PageTakeKeyPress(code, named, kNameCapacity, details)) {
+    int details[3];
+    for (;;) {
+        if (takeBackHeld_) {
+            if (!mayTakeBack(asking)) return;
+            takeBackHeld_ = false;
+            if (field_.takeBack()) queue(pc::Key::character(pc::code::kBackspace));
+            continue;
+        }
+        if (!PageTakeKeyPress(code, named, kNameCapacity, details)) return;
         const auto character = static_cast<char32_t>(details[0]);
         const auto mods = static_cast<std::uint8_t>(details[1]);
-        if (std::optional<pc::Key> key = PageKeyOf(code, named, character, mods))
-            keys_.feedKey(*key);
+        const bool fromField = details[2] != 0;
+        const std::optional<pc::Key> key = PageKeyOf(code, named, character, mods);
+        if (fromField && key == pc::Key::character(pc::code::kBackspace)) {
+            takeBackHeld_ = true;
+            continue;
+        }
+        if (fromField) {
+            field_.typed(key ? std::optional(queued_) : std::nullopt);
+        } else {
+            field_.forget();
+        }
+        if (key) queue(*key);
     }
+}
+
+// The line editor enters the characters it has read when it finds no key waiting, and refuses
+// them then if they do not fit: a Backspace of the field waits until the editor has read every
+// key before it and has been told once that no key waits. A read takes it at once.
+bool WebHost::mayTakeBack(Asking asking) {
+    if (!keys_.empty()) return false;
+    if (asking == Asking::IfWaiting && !editorAnswered_) {
+        editorAnswered_ = true;
+        return false;
+    }
+    editorAnswered_ = false;
+    return true;
 }
 
 std::optional<pc::Key> WebHost::readKey() {
     for (;;) {
-        takeKeyPresses();
+        takeKeyPresses(Asking::ForKey);
         if (std::optional<pc::Key> key = keys_.take()) return key;
         PageWaitForKeyPress();
     }
 }
 
 bool WebHost::keyWaiting() {
-    takeKeyPresses();
+    takeKeyPresses(Asking::IfWaiting);
     return !keys_.empty();
 }
 
 void WebHost::discardTypedAhead() {
-    takeKeyPresses();
+    takeBackHeld_ = false;
+    takeKeyPresses(Asking::IfWaiting);
     keys_.clear();
+    field_.forget();
 }
 
-// The program has ended: the last screen stays, without its cursor.
+void WebHost::typingRefused(std::size_t count) {
+    field_.refused(count, firstUnread());
+}
+
 std::uintptr_t WebHost::loadAddress() const {
     return reinterpret_cast<std::uintptr_t>(&loadMarker);
 }
 
+// The program has ended: the last screen stays, without its cursor.
 void WebHost::restore(int, int) {
     PageEnded();
 }

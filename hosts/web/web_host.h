@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/host.h"
+#include "hosts/web/typing_field.h"
 #include "terminal/input/key_input.h"
 
 namespace hosts::web {
@@ -25,15 +26,27 @@ class WebHost : public console::Host {
     std::optional<pc::Key> readKey() override;
     bool keyWaiting() override;
     void discardTypedAhead() override;
+    void typingRefused(std::size_t count) override;
     bool inputIsConsole() const override { return true; }
     bool outputIsConsole() const override { return true; }
     void restore(int row, int col) override;
     std::uintptr_t loadAddress() const override;
 
   private:
-    void takeKeyPresses();
+    // What takeKeyPresses is asked for: whether a key waits, or the next key.
+    enum class Asking : std::uint8_t { IfWaiting, ForKey };
+    void takeKeyPresses(Asking asking);
+    bool mayTakeBack(Asking asking);
+    void queue(pc::Key key);
+    TypingField::KeyNumber firstUnread() const { return queued_ - keys_.queued(); }
 
     terminal::input::KeyInput keys_;
+    TypingField field_;
+    TypingField::KeyNumber queued_ = 0;  // the keys queued so far
+    // The text field took a character back; the Backspace waits until the editor has read and
+    // entered every key before it, so that it knows whether that character reached the line.
+    bool takeBackHeld_ = false;
+    bool editorAnswered_ = false;  // told once, since then, that no key waits
     std::vector<pc::Cell> shown_;  // the cells of the last frame the page was given
 };
 

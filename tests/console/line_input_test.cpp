@@ -334,6 +334,7 @@ TEST_F(LineInputTest, LongestLineAndTheBellBeyondIt) {
     host.type("b\r");
     EXPECT_EQ(inputString(), std::string(255, 'a'));
     EXPECT_EQ(bells(), 1);
+    EXPECT_EQ(host.refused, std::vector<std::size_t>{1});  // the host hears of the refusal
 }
 
 TEST_F(LineInputTest, TabThatWouldOverflowIsRefusedWhole) {
@@ -350,6 +351,7 @@ TEST_F(LineInputTest, PastedGroupThatOverflowsIsRefusedWholeWithOneBell) {
     host.type("0123456789\r");  // one group of ten: 260 places
     EXPECT_EQ(inputString(), std::string(250, 'a'));
     EXPECT_EQ(bells(), 1);
+    EXPECT_EQ(host.refused, std::vector<std::size_t>{10});
 }
 
 TEST_F(LineInputTest, PasteIsDrawnInGroupsNotPerCharacter) {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/files.h"
@@ -25,6 +26,7 @@ class FakeHost : public Host {
     int shows = 0;
     int bells = 0;
     int discards = 0;
+    std::vector<std::size_t> refused;  // the counts of typed characters the editor refused
     std::string output;
     std::function<void()> onShow;      // called each time the screen is shown
     std::uintptr_t load = 0x08048000;  // where the program was loaded
@@ -55,6 +57,7 @@ class FakeHost : public Host {
         ++discards;
         keys.clear();
     }
+    void typingRefused(std::size_t count) override { refused.push_back(count); }
     bool inputIsConsole() const override { return inputConsole; }
     bool outputIsConsole() const override { return outputConsole; }
     void restore(int, int) override {}

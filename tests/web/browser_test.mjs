@@ -802,6 +802,10 @@ describe('a soft keyboard', () => {
     { text, selectionStart: text.length, selectionEnd: text.length }];
   const commit = (text) => ['Input.insertText', { text }];
   const deleteBack = ['delete'];  // the keyboard's own backspace, without a key press
+  const paste = (text) => ['paste', text];
+  // The field's text changed twice in one go, before the program can read the first change.
+  const atOnce = (...values) => ['atOnce', values];
+  const kNearlyFull = 'a'.repeat(253);  // the line takes 255 characters
   const cases = [
     { name: 'a word composed letter by letter is typed once',
       steps: [compose('d'), compose('di'), compose('dir'), commit('dir')], line: 'dir' },
@@ -815,6 +819,12 @@ describe('a soft keyboard', () => {
     { name: 'words typed one after another, a space between',
       steps: [compose('c'), compose('co'), commit('copy'), commit(' '), compose('a'), commit('a')],
       line: 'copy a' },
+    { name: 'a character the PC lacks, taken back, erases nothing of the line',
+      steps: [commit('dir'), commit('\u20ac'), deleteBack], line: 'dir' },
+    { name: 'a word refused on a full line, taken back, erases nothing of it',
+      steps: [paste(kNearlyFull), commit('dir'), deleteBack, deleteBack], line: kNearlyFull },
+    { name: 'a refused word taken back before the program has read it erases nothing',
+      steps: [paste(kNearlyFull), atOnce('dir', 'di')], line: kNearlyFull },
   ];
   for (const { name, steps, line } of cases) {
     it(name, async () => {
@@ -823,14 +833,34 @@ describe('a soft keyboard', () => {
       await page.waitForFunction(() => document.activeElement?.id === 'typing');
       const client = await page.createCDPSession();
       for (const [method, params] of steps) {
-        if (method === 'delete') await page.evaluate(() => document.execCommand('delete'));
-        else await client.send(method, params);
+        if (method === 'delete') {
+          await page.evaluate(() => document.execCommand('delete'));
+        } else if (method === 'paste') {
+          await page.evaluate((text) => {
+            const data = new DataTransfer();
+            data.setData('text/plain', text);
+            document.activeElement.dispatchEvent(
+              new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
+          }, params);
+        } else if (method === 'atOnce') {
+          await page.evaluate((values) => {
+            const typing = document.activeElement;
+            let before = '';
+            for (const value of values) {
+              const inputType = value.length < before.length ? 'deleteContentBackward' : 'insertText';
+              typing.value = before = value;
+              typing.dispatchEvent(new InputEvent('input', { inputType }));
+            }
+          }, params);
+        } else {
+          await client.send(method, params);
+        }
       }
       await client.detach();
-      // Enter shows what the line held when it was entered.
+      // Enter shows what the line held when it was entered, on as many rows as it takes.
       await typeSteps(page, [['Enter']]);
       const lines = await waitForScreen(page, (shown) => written(shown).at(-1) === kPrompt);
-      assert.equal(lines[0], kPrompt + line);
+      assert.equal(lines.slice(0, lines.indexOf('')).join(''), kPrompt + line);
       await page.close();
     });
   }
