@@ -47,6 +47,7 @@ test_packages=(
     xfce4-terminal # a VTE terminal
     konsole
     kitty
+    alacritty
     fonts-dejavu-core
     # The desktop edition and its tests: SDL2, and a desktop of its own to run it on.
     libsdl2-dev
