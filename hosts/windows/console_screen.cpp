@@ -1,6 +1,5 @@
 #include "hosts/windows/console_screen.h"
 
-#include "hosts/windows/speaker.h"
 #include "pc/glyphs.h"
 #include "pc/palette.h"
 
@@ -96,7 +95,6 @@ void ConsoleScreen::show(const pc::Frame& frame) {
     }
     valid_ = true;
     placeCursor(frame);
-    for (int i = 0; i < frame.bells; ++i) PcBeep();
 }
 
 bool ConsoleScreen::rowDiffers(const pc::Frame& frame, int row) const {

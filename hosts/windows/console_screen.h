@@ -22,8 +22,7 @@ class ConsoleScreen {
 
     bool available() const { return own_ != INVALID_HANDLE_VALUE; }
 
-    // Writes the rows that differ from what the buffer holds, places the cursor, sounds the
-    // bells.
+    // Writes the rows that differ from what the buffer holds and places the cursor.
     void show(const pc::Frame& frame);
     // The console may have redrawn or reflowed the buffer (a change of the window's size): the
     // next show writes every row.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "console/host.h"
+#include "hosts/windows/speaker.h"
 #include "hosts/windows/window_link.h"
 
 namespace hosts::windows {
@@ -27,6 +28,7 @@ class WindowHost : public console::Host {
 
   private:
     WindowLink& link_;
+    Speaker speaker_;
 };
 
 }  // namespace hosts::windows

@@ -23,6 +23,8 @@ WindowsHost::WindowsHost()
 void WindowsHost::show(pc::Frame& frame) {
     lastFrame_ = &frame;
     screen_.show(frame);
+    // The bells sound where the screen shows: a console's beep is the console's to pass on.
+    if (screen_.available()) speaker_.ring(frame.bells);
     frame.scrolls.clear();
     frame.bells = 0;
 }

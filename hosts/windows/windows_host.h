@@ -12,6 +12,7 @@
 #include "hosts/windows/console_keyboard.h"
 #include "hosts/windows/console_screen.h"
 #include "hosts/windows/control_events.h"
+#include "hosts/windows/speaker.h"
 #include "hosts/windows/standard_streams.h"
 
 namespace hosts::windows {
@@ -44,6 +45,7 @@ class WindowsHost : public console::Host {
     StandardInput input_;
     std::unique_ptr<ConsoleKeyboard> keyboard_;
     ConsoleScreen screen_;
+    Speaker speaker_;
     ControlEvents controlEvents_;
     pc::Frame* lastFrame_ = nullptr;
 };
