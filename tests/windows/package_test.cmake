@@ -1,5 +1,6 @@
-# The .zip of the Windows edition holds fakecmd.exe, fakecmd-desktop.exe, README.txt and
-# LICENSE.txt, the texts with Windows line ends. Run as: cmake -DBUILD=<build directory> -P package_test.cmake
+# The .zip of the Windows edition holds fakecmd.exe, fakecmd-desktop.exe, README.txt,
+# LICENSE.txt and THIRD_PARTY.txt, the texts with Windows line ends, the last with the notices
+# of what the exes link in. Run as: cmake -DBUILD=<build directory> -P package_test.cmake
 cmake_minimum_required(VERSION 3.20)
 execute_process(COMMAND ${CMAKE_CPACK_COMMAND} -G ZIP --config ${BUILD}/CPackConfig.cmake
                 WORKING_DIRECTORY ${BUILD} RESULT_VARIABLE status OUTPUT_QUIET)
@@ -17,7 +18,7 @@ file(MAKE_DIRECTORY ${unpacked})
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${zips} WORKING_DIRECTORY ${unpacked})
 file(GLOB_RECURSE files RELATIVE ${unpacked} ${unpacked}/*)
 list(SORT files)
-foreach(name fakecmd.exe fakecmd-desktop.exe README.txt LICENSE.txt)
+foreach(name fakecmd.exe fakecmd-desktop.exe README.txt LICENSE.txt THIRD_PARTY.txt)
   list(FILTER files EXCLUDE REGEX "/${name}$")
   file(GLOB_RECURSE found ${unpacked}/*/${name})
   if(NOT found)
@@ -38,5 +39,21 @@ foreach(name fakecmd.exe fakecmd-desktop.exe README.txt LICENSE.txt)
 endforeach()
 if(files)
   message(FATAL_ERROR "the .zip holds more: ${files}")
+endif()
+file(GLOB_RECURSE notices_file ${unpacked}/*/THIRD_PARTY.txt)
+file(READ ${notices_file} notices)
+string(REGEX REPLACE "[ \r\n]+" " " notices "${notices}")  # a notice may run over two lines
+foreach(notice "GCC Runtime Library Exception" "Copyright (c) 2009-2016 the mingw-w64 project"
+               "Copyright (C) 1997-2001 Lucent Technologies"
+               "Copyright (c) 2011-2016 mingw-w64 project" "Copyright (c) 2010 Lockless Inc."
+               "copyright 2015-2016 VileR")
+  string(FIND "${notices}" "${notice}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "THIRD_PARTY.txt lacks \"${notice}\"")
+  endif()
+endforeach()
+string(FIND "${notices}" "```" fence)
+if(NOT fence EQUAL -1)
+  message(FATAL_ERROR "THIRD_PARTY.txt still has Markdown's fences")
 endif()
 file(REMOVE_RECURSE ${unpacked})
