@@ -128,13 +128,16 @@ void ChannelTable::open(const Text& name, int channel) {
         if (channel < 1 || channel > kChannelCount) RuntimeError(kBadFileNameOrNumber);
         if (channels_[channel]) RuntimeError(kFileAlreadyOpen);
         if (device) RuntimeError(kDeviceUnavailable);
-        for (const std::unique_ptr<Channel>& open : channels_)
-            if (open && open->path == path) RuntimeError(kFileAlreadyOpen);
+        // With no channel open (every step of the format) there is no one to look through.
+        if (openCount_ > 0)
+            for (const std::unique_ptr<Channel>& open : channels_)
+                if (open && open->path == path) RuntimeError(kFileAlreadyOpen);
 
         auto record = std::make_unique<Channel>();
         record->path = std::move(path);
         record->fd = OpenOrCreate(files_, fileName);
         channels_[channel] = std::move(record);
+        ++openCount_;
     } catch (const std::bad_alloc&) {
         RuntimeError(kOutOfMemory);
     }
@@ -210,6 +213,7 @@ int ChannelTable::tryWriteOut(Channel& open) {
 // Closes the file and frees the number; gives back the errno of the close.
 int ChannelTable::release(int channel) {
     std::unique_ptr<Channel> open = std::move(channels_[channel]);
+    --openCount_;
     return files_.close(open->fd);
 }
 

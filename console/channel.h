@@ -51,6 +51,7 @@ class ChannelTable {
 
     Files& files_;
     std::array<std::unique_ptr<Channel>, kChannelCount + 1> channels_;  // by number; 0 unused
+    int openCount_ = 0;                                                 // how many of them are open
 };
 
 // The services, on the program's channels. Each notes its call site first.

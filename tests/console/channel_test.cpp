@@ -207,6 +207,20 @@ TEST_F(ChannelTest, NameInAnyCaseNamesTheSameFile) {
     EXPECT_EQ(Snapshot("."), kEmptyJunkFile);
 }
 
+TEST_F(ChannelTest, AFileStaysRefusedToOtherChannelsWhileItsChannelIsOpen) {
+    table_.open("JUNK.FIL"sv, 1);
+    table_.close(1);
+    table_.open("JUNK.FIL"sv, 255);  // the last number, once no channel was open any more
+    EXPECT_EQ(FailureOf([&] { table_.open("JUNK.FIL"sv, 1); }), 55);
+    table_.open("OTHER.FIL"sv, 2);
+    table_.close(255);
+    table_.open("JUNK.FIL"sv, 1);  // free again once its channel is closed
+    EXPECT_EQ(FailureOf([&] { table_.open("OTHER.FIL"sv, 3); }), 55);
+    table_.closeAll();
+    table_.open("OTHER.FIL"sv, 3);
+    table_.close(3);
+}
+
 TEST_F(ChannelTest, OpenChannelCannotBeOpenedAgain) {
     table_.open("JUNK.FIL"sv, 1);
     EXPECT_EQ(FailureOf([&] { table_.open("OTHER.FIL"sv, 1); }), 55);
