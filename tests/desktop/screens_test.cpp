@@ -90,9 +90,7 @@ TEST_P(ScreensTest, StartDirAndFormatArePixelForPixelTheVgaScreen) {
     broken.back() = "C:\\>*Break*";
     broken.push_back("Hit any key to return to system");
     ASSERT_TRUE(run.waitForRows(broken));
-    std::this_thread::sleep_for(300ms);  // the pause before the wait, in which keys do not count
-    run.keys({"space"});
-    const std::optional<int> status = run.exitStatus();
+    const std::optional<int> status = run.pressAKeyToEnd();
     ASSERT_TRUE(status) << "still running after the key";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
 }
@@ -106,28 +104,45 @@ INSTANTIATE_TEST_SUITE_P(Monitors, ScreensTest,
                          });
 
 // The cursor's cell, sampled straight from the X server: when it shows, on which screen rows.
+// The grab happened somewhere between `asked` and `when`.
 struct CursorSample {
-    std::chrono::steady_clock::time_point when;
+    std::chrono::steady_clock::time_point asked, when;
     std::vector<int> litRows;
 };
 
-std::vector<CursorSample> SampleCursor(const XSession& x, Box box, int row, int col,
-                                       std::chrono::milliseconds span) {
+CursorSample SampleCursorOnce(const XSession& x, Box box, int row, int col) {
     // One column of pixels through the middle of the cell, from its top scan line to its bottom.
     const std::vector<int> top = ScreenRowsOf((row - 1) * 16, box);
     const std::vector<int> bottom = ScreenRowsOf((row - 1) * 16 + 15, box);
     const int column = box.x + static_cast<int>((2LL * ((col - 1) * 9 + 4) + 1) * box.width / 1440);
+    CursorSample sample{std::chrono::steady_clock::now(), {}, {}};
+    const Screenshot strip = x.grab(column, top.front(), 1, bottom.back() - top.front() + 1);
+    sample.when = std::chrono::steady_clock::now();
+    for (int y = 0; y < strip.height; ++y)
+        if (strip.at(0, y) == 0xAAAAAA) sample.litRows.push_back(top.front() + y);
+    return sample;
+}
+
+std::vector<CursorSample> SampleCursor(const XSession& x, Box box, int row, int col,
+                                       std::chrono::milliseconds span) {
     std::vector<CursorSample> samples;
     const auto until = std::chrono::steady_clock::now() + span;
     while (std::chrono::steady_clock::now() < until) {
-        const Screenshot strip = x.grab(column, top.front(), 1, bottom.back() - top.front() + 1);
-        CursorSample sample{std::chrono::steady_clock::now(), {}};
-        for (int y = 0; y < strip.height; ++y)
-            if (strip.at(0, y) == 0xAAAAAA) sample.litRows.push_back(top.front() + y);
-        samples.push_back(sample);
+        samples.push_back(SampleCursorOnce(x, box, row, col));
         std::this_thread::sleep_for(2ms);
     }
     return samples;
+}
+
+// Waits until the cursor shows on the screen rows `lit` (the key that changes its shape has
+// been taken); false when it never does.
+bool WaitForCursorShape(const XSession& x, Box box, int row, int col, const std::vector<int>& lit) {
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < until) {
+        if (SampleCursorOnce(x, box, row, col).litRows == lit) return true;
+        std::this_thread::sleep_for(2ms);
+    }
+    return false;
 }
 
 std::vector<int> ScreenRowsOfLines(int row, int first, int last, Box box) {
@@ -137,16 +152,23 @@ std::vector<int> ScreenRowsOfLines(int row, int first, int last, Box box) {
     return rows;
 }
 
-// The lengths of the phases between changes, the first and last (cut by the sampling) left out.
+// The most a change of the cursor may lie between the two samples that see it for its moment to
+// count: where the sampling itself was held up (the test not scheduled, the X server slow to
+// answer), when the change came is not known, and the phases on either side of it are left out.
+constexpr auto kChangeKnownWithin = std::chrono::milliseconds(6);
+
+// The lengths of the phases between changes whose moments are known, the first and last (cut by
+// the sampling) left out. A change lies between the grab before it and the one that saw it.
 std::vector<double> PhaseLengthsMs(const std::vector<CursorSample>& samples) {
+    using Ms = std::chrono::duration<double, std::milli>;
     std::vector<double> lengths;
     std::optional<std::chrono::steady_clock::time_point> changed;
     for (std::size_t i = 1; i < samples.size(); ++i) {
         if (samples[i].litRows.empty() == samples[i - 1].litRows.empty()) continue;
-        if (changed)
-            lengths.push_back(
-                std::chrono::duration<double, std::milli>(samples[i].when - *changed).count());
-        changed = samples[i].when;
+        const bool known = samples[i].when - samples[i - 1].asked <= kChangeKnownWithin;
+        const auto moment = samples[i - 1].asked + (samples[i].when - samples[i - 1].asked) / 2;
+        if (changed && known) lengths.push_back(Ms(moment - *changed).count());
+        changed = known ? std::optional(moment) : std::nullopt;
     }
     return lengths;
 }
@@ -162,8 +184,15 @@ TEST_F(DesktopTest, TheCursorBlinksOnItsScanLinesEvery114Milliseconds) {
     };
     for (const Mode& mode : {Mode{"overwrite", {}, 14, 15}, Mode{"insert", {"Insert"}, 8, 15}}) {
         run.keys(mode.keys);
-        std::this_thread::sleep_for(200ms);
-        const std::vector<CursorSample> samples = SampleCursor(x, run.box(), 1, 5, 2500ms);
+        const std::vector<int> lit = ScreenRowsOfLines(1, mode.first, mode.last, run.box());
+        ASSERT_TRUE(WaitForCursorShape(x, run.box(), 1, 5, lit)) << mode.name << ": no such cursor";
+        std::vector<CursorSample> samples = SampleCursor(x, run.box(), 1, 5, 2500ms);
+        // Where the sampling was held up, some changes have no known moment: sample on.
+        while (PhaseLengthsMs(samples).size() < 10 &&
+               samples.back().when - samples.front().asked < 20s) {
+            const std::vector<CursorSample> more = SampleCursor(x, run.box(), 1, 5, 500ms);
+            samples.insert(samples.end(), more.begin(), more.end());
+        }
         std::map<std::vector<int>, int> shapes;
         for (const CursorSample& sample : samples)
             if (!sample.litRows.empty()) ++shapes[sample.litRows];
@@ -189,6 +218,17 @@ std::string WindowSize(const XSession& x, const fs::path& logs) {
     return size;
 }
 
+// Waits until the window manager has given the window `size`; the size it has at the end.
+std::string WaitForWindowSize(const XSession& x, const fs::path& logs, const std::string& size) {
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    std::string now = WindowSize(x, logs);
+    while (now != size && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(50ms);
+        now = WindowSize(x, logs);
+    }
+    return now;
+}
+
 TEST_F(DesktopTest, AltEnterMakesAWindowOfAWholeMultipleOfFourByThreeAndBack) {
     struct Case {
         Monitor monitor;
@@ -199,13 +239,13 @@ TEST_F(DesktopTest, AltEnterMakesAWindowOfAWholeMultipleOfFourByThreeAndBack) {
         XSession x(c.monitor.width, c.monitor.height, temp.path());
         DesktopRun run(x, temp.path() / "run");
         ASSERT_TRUE(run.waitForRows({"C:\\>"}));
-        EXPECT_EQ(WindowSize(x, temp.path()),
-                  std::to_string(c.monitor.width) + "x" + std::to_string(c.monitor.height));
+        const std::string monitor =
+            std::to_string(c.monitor.width) + "x" + std::to_string(c.monitor.height);
+        EXPECT_EQ(WindowSize(x, temp.path()), monitor);
         run.keys({"alt+Return"});
-        std::this_thread::sleep_for(500ms);
-        EXPECT_EQ(WindowSize(x, temp.path()), c.window);
+        EXPECT_EQ(WaitForWindowSize(x, temp.path(), c.window), c.window);
         run.keys({"alt+Return"});
-        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(WaitForWindowSize(x, temp.path(), monitor), monitor);
         const std::optional<Screenshot> shot = run.waitForRows({"C:\\>"});
         ASSERT_TRUE(shot) << "full screen again";
         EXPECT_EQ(CountWrongPixels(*shot, TextScreen::Of({"C:\\>"}), {1, 5}, run.box()), 0);
