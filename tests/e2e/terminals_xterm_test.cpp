@@ -524,6 +524,16 @@ class TerminalRun {
         return false;
     }
     void go() const { writeFile("go", ""); }
+    // Whether fakecmd, once started, still runs.
+    bool programRunning() const {
+        std::istringstream pid(file("pid"));
+        int number = 0;
+        if (!(pid >> number) || number <= 0) return false;
+        std::ifstream stat("/proc/" + std::to_string(number) + "/stat");
+        std::string field, state;
+        stat >> field >> field >> state;  // the id, the name in brackets, the state
+        return !state.empty() && state != "Z";
+    }
     std::string file(const std::string& name) const {
         std::ifstream in(dir_ / name);
         std::stringstream text;
@@ -580,7 +590,8 @@ class TerminalRun {
                   "printf '\\033[44m  \\033[0m\\r\\n'\n"
                   ": > before\n"
                   "while [ ! -e go ]; do sleep 0.05; done\n"
-                  "'" FAKECMD_BIN
+                  // fakecmd in the foreground, as the script itself, with its process id noted.
+                  "sh -c 'echo $$ > pid && exec \"$0\"' '" FAKECMD_BIN
                   "'\n"
                   "echo $? > status\n"
                   "printf '\\033[2J\\033[H\\033[44m  \\033[0m\\r\\n'\n"
@@ -834,13 +845,23 @@ TEST_P(TerminalMatrixReal, ScreensKeysAndTheTerminalAsItWas) {
     EXPECT_TRUE(grid->sameCells(afterDir, 1, lastRow, afterEsc, 1, kCursorRow, kCursorCol))
         << "Esc and the keys after it did not leave dir";
 
-    // The end: the cursor and the palette as they were before the run.
+    // The end: the cursor and the palette as they were before the run. The wait after the break
+    // throws away the keys that come while it begins: Return is pressed while fakecmd runs,
+    // until it has ended.
     run.keys({t.breakKey});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    run.keys({"Return"});
-    ASSERT_TRUE(run.waitForFile("after", 10000)) << "fakecmd did not end";
+    bool ended = false;
+    for (int i = 0; i < 20 && !ended; ++i) {
+        if (run.programRunning()) run.keys({"Return"});
+        ended = run.waitForFile("after", 1000);
+    }
+    ASSERT_TRUE(ended) << "fakecmd did not end";
     EXPECT_EQ(run.file("status"), "0\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The script's last screen is drawn once the program's last output and its own have come
+    // through (through tmux or GNU screen, which redraw in their own time): every cell as before
+    // the run but for the cursor's. Where a colour was not put back, that never comes, and the
+    // checks below say what differs.
+    for (int i = 0; i < 100 && !grid->sameCells(before.front(), 1, rows, run.shot(), 0, 2, 1); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const std::vector<Picture> after = run.shotsOverASecond();
     const auto cursorBefore = LooksOf(before, grid->cell(2, 1));
     const auto cursorAfter = LooksOf(after, grid->cell(2, 1));
