@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -342,11 +344,39 @@ TEST(EditResize, RepaintsWithoutLosingTheLine) {
     EXPECT_EQ(s.row(3), kVolume) << s.screenText();
 }
 
+// How long a thread has waited to run, in the kernel's schedstat file: ready, but the
+// processors busy with others. 0 where the kernel keeps no such account.
+std::chrono::nanoseconds RunQueueWait(const std::string& schedstat) {
+    std::ifstream in(schedstat);
+    long long running = 0, waiting = 0;
+    in >> running >> waiting;
+    return std::chrono::nanoseconds(in ? waiting : 0);
+}
+
+// Waits until `done`, for `bound` of the time in which the program and this test could run:
+// the time either of them waited for a processor that others had (a busy machine) is not
+// counted, nor is it the program's. A program that sleeps through a resize waits for no
+// processor, so its time counts whole. The test's reader is the thread that calls this.
+bool WaitUntilWithin(Session& s, const std::function<bool()>& done,
+                     std::chrono::milliseconds bound) {
+    const std::string program = "/proc/" + std::to_string(s.pid()) + "/schedstat";
+    const std::string reader = "/proc/thread-self/schedstat";
+    const auto start = std::chrono::steady_clock::now();
+    const auto waitedBefore = RunQueueWait(program) + RunQueueWait(reader);
+    for (;;) {
+        if (s.waitUntil(done, 10)) return true;
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        const auto waited = RunQueueWait(program) + RunQueueWait(reader) - waitedBefore;
+        if (elapsed - waited > bound || elapsed > std::chrono::seconds(30)) return done();
+    }
+}
+
 // A resize may come at any moment: while the program waits for a key, just before it begins to
 // wait, or while it repaints for the resize before. Each is repainted at once, never only when
 // the next key comes. Bursts of one to three resizes, the first up to 5 ms after the repaint
 // before, the others up to 1 ms after the one before; 200 resizes in all. After each burst the
-// screen must be the program's again within 200 ms.
+// screen must be the program's again within 200 ms (of the time the machine gave the program
+// and the test's reader).
 TEST(EditResize, RepaintsAtOnceWhateverMomentTheResizeComes) {
     Session s;
     s.type("dir");
@@ -368,8 +398,9 @@ TEST(EditResize, RepaintsAtOnceWhateverMomentTheResizeComes) {
                 rows = between(10, 25), cols = between(40, 80);
             s.resizeBlank(rows, cols);
         }
-        const bool repainted =
-            s.waitUntil([&] { return s.row(1) == "C:\\>dir" && notGreyOnBlue(s).empty(); }, 200);
+        const bool repainted = WaitUntilWithin(
+            s, [&] { return s.row(1) == "C:\\>dir" && notGreyOnBlue(s).empty(); },
+            std::chrono::milliseconds(200));
         ASSERT_TRUE(repainted) << "resize " << resizes << " to " << s.rows() << "x" << s.cols()
                                << " not repainted:\n"
                                << s.screenText();
