@@ -1,5 +1,7 @@
 // Build step: the single-file page. Puts every style sheet and script that index.html names
 // into the page itself, so that it opens from anywhere, a disk included, and asks for nothing.
+// The licences go in with them (LICENSE and THIRD_PARTY.md from SITE_DIR, in a comment), as the
+// page may be passed on alone.
 //
 //   node inline_page.mjs INDEX.html SITE_DIR OUT.html [NAME=FILE ...]
 //
@@ -29,4 +31,9 @@ const page = readFileSync(indexPath, 'utf8')
   .replace(/<script src="([^"]+)"><\/script>/g,
     (_, name) => `<script>\n${contents(name, '</script')}</script>`);
 if (/\b(src|href)="(?!data:)[^"]+"/.test(page)) throw new Error('the page still names a file');
-writeFileSync(outPath, page);
+
+const licences = ['LICENSE', 'THIRD_PARTY.md']
+  .map((name) => readFileSync(path.join(siteDir, name), 'utf8')).join('\n');
+// The text must not end the comment early.
+if (licences.includes('-->')) throw new Error('the licences hold -->');
+writeFileSync(outPath, page.replace('<html', `<!--\n${licences}-->\n<html`));

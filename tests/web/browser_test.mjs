@@ -751,6 +751,13 @@ describe('the single file', () => {
     await page.close();
   });
 
+  it('carries the licences of what it holds, as it may be passed on alone', () => {
+    const text = readFileSync(path.join(site, 'fakecmd.html'), 'utf8');
+    for (const notice of ['Permission is hereby granted', 'The Emscripten Authors',
+      'Rich Felker', 'Apache License 2.0 with LLVM Exceptions', 'CC BY-SA 4.0'])
+      assert.ok(text.includes(notice), notice);
+  });
+
   it('is what the folder page, opened from file://, says to open instead', async () => {
     const page = await session.browser.newPage();
     await page.goto(pathToFileURL(path.join(site, 'index.html')).href);
