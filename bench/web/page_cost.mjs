@@ -4,19 +4,23 @@
 // (headless, its own flags): the renderer, the GPU process and the utility processes (network,
 // storage, audio), from Chromium's own accounting, and the browser process beside them. The
 // terminal program's side is the program, its terminal xterm and the X server xterm draws on
-// (terminal_side.mjs). Also the page's main thread per step of the format, and what of it the
-// drawing of the frames takes, and the size of the single-file page.
+// (terminal_side.mjs). Also the page's main thread per step of the format, the thread of the
+// program's worker and what of it the drawing of the frames takes, the least any page costs
+// Chromium for a new picture per step (frame_floor.html, 10 s of it), and the size of the
+// single-file page.
 //
 //   node bench/web/page_cost.mjs SITE PROGRAM
 //
 // SITE is the shipped web build (build/web), PROGRAM the shipped terminal program
 // (build/release/fakecmd); bench/web/run.sh builds both and runs this. Each figure is one line,
 // `figure NAME VALUE UNIT [goal OP LIMIT met|MISSED]`, after a table for the reader.
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
-import { openPage, startSession, typeSteps } from '../../tests/web/driver.mjs';
-import { inXterm } from './terminal_side.mjs';
+import { inProgram, openPage, startSession, typeSteps } from '../../tests/web/driver.mjs';
+import { serve } from '../../tests/web/static_server.mjs';
+import { cpuMs, inXterm } from './terminal_side.mjs';
 
 const [site, program] = process.argv.slice(2);
 if (!site || !program) {
@@ -26,6 +30,8 @@ if (!site || !program) {
 
 const kIdleMs = 30000;
 const kSteps = 619 * 4;
+const kStepMs = 20;  // the shipped pace
+const kFloorSteps = 500;
 // The folder the single file replaced: what a visitor's browser loaded before it.
 const kFolderBeforeBytes = 805 * 1024;
 
@@ -41,6 +47,23 @@ async function chromiumCpu(browserSession) {
   const byKind = {};
   for (const { type, cpuTime } of processInfo) byKind[type] = (byKind[type] || 0) + cpuTime * 1000;
   return byKind;
+}
+
+// CPU ms so far of the renderer's threads named `name` (the program's worker is a
+// "DedicatedWorker thread"), from /proc.
+async function threadCpu(browserSession, name) {
+  const { processInfo } = await browserSession.send('SystemInfo.getProcessInfo');
+  let total = 0;
+  for (const { id, type } of processInfo) {
+    if (type !== 'renderer') continue;
+    for (const task of readdirSync(`/proc/${id}/task`)) {
+      try {
+        const comm = readFileSync(`/proc/${id}/task/${task}/comm`, 'utf8').trim();
+        if (name.startsWith(comm)) total += cpuMs(`${id}/task/${task}`);
+      } catch { /* gone meanwhile */ }
+    }
+  }
+  return total;
 }
 
 async function mainThreadMs(pageSession) {
@@ -65,10 +88,10 @@ async function pageSide() {
 
     await typeSteps(page, ['format']);
     await sleep(500);
-    await page.evaluate(() => {
-      const screen = window.fakecmdScreen;
+    await inProgram(page, () => {
+      const screen = self.fakecmdScreen;
       const draw = screen.draw;
-      window.formatDone = new Promise((resolve) => {
+      self.formatDone = new Promise((resolve) => {
         let drawMs = 0;
         screen.draw = function (...args) {
           const start = performance.now();
@@ -83,14 +106,39 @@ async function pageSide() {
     });
     const formatFrom = await chromiumCpu(browserSession);
     const mainFrom = await mainThreadMs(pageSession);
+    const programFrom = await threadCpu(browserSession, kWorkerThread);
     await typeSteps(page, [['Enter']]);
-    const drawMs = await page.evaluate(() => window.formatDone);
+    const drawMs = await inProgram(page, () => self.formatDone);
     const format = minus(await chromiumCpu(browserSession), formatFrom);
     const main = (await mainThreadMs(pageSession)) - mainFrom;
+    const programMs = (await threadCpu(browserSession, kWorkerThread)) - programFrom;
     await page.close();
-    return { idle, format, main, drawMs };
+    return { idle, format, main, programMs, drawMs, floor: await frameFloor(session) };
   } finally {
     await session.close();
+  }
+}
+
+const kWorkerThread = 'DedicatedWorker thread';
+
+// Chromium's CPU per step for frame_floor.html: a new picture every step, one cell changed and
+// nothing else done.
+async function frameFloor(session) {
+  const here = path.dirname(fileURLToPath(import.meta.url));
+  const server = await serve(here);
+  try {
+    const browserSession = await session.browser.target().createCDPSession();
+    const page = await session.browser.newPage();
+    await page.setViewport({ width: 1280, height: 800 });
+    await page.goto(`${server.url}frame_floor.html`);
+    await sleep(1000);
+    const from = await chromiumCpu(browserSession);
+    await sleep(kFloorSteps * kStepMs);
+    const used = minus(await chromiumCpu(browserSession), from);
+    await page.close();
+    return used;
+  } finally {
+    await server.close();
   }
 }
 
@@ -168,6 +216,13 @@ figure('format_xserver_ms', terminal.format.xvfb, 0, 'ms');
 figure('format_ratio', withoutBrowser(browser.format) / sum(terminal.format), 2, 'x', ['<=', 3]);
 figure('format_ratio_all_processes', sum(browser.format) / sum(terminal.format), 2, 'x');
 figure('main_thread_ms_per_step', browser.main / kSteps, 3, 'ms', ['<=', 0.3]);
+figure('program_thread_ms_per_step', browser.programMs / kSteps, 3, 'ms');
 figure('draw_ms_per_step', browser.drawMs / kSteps, 3, 'ms');
+// The floor: what Chromium spends per step on a page that only shows a new picture each step,
+// and the ratio a whole FORMAT would have at that cost alone.
+const floorPerStep = withoutBrowser(browser.floor) / kFloorSteps;
+figure('frame_floor_ms_per_step', floorPerStep, 3, 'ms');
+figure('frame_floor_ratio', (floorPerStep * kSteps) / sum(terminal.format), 2, 'x');
+figure('format_chromium_ms_per_step', withoutBrowser(browser.format) / kSteps, 3, 'ms');
 figure('single_file_kb', single.length / 1024, 1, 'KB', ['<', kFolderBeforeBytes / 1024]);
 figure('single_file_gzip_kb', gzipped / 1024, 1, 'KB');

@@ -9,7 +9,8 @@ import path from 'node:path';
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const kTicksPerSecond = 100;  // the kernel's clock ticks (getconf CLK_TCK)
 
-// The CPU time a process has used so far (all its threads, from /proc/PID/stat), in ms.
+// The CPU time a process has used so far (all its threads, from /proc/PID/stat), or one thread
+// of it (PID/task/TID), in ms.
 export function cpuMs(pid) {
   const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
   const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');

@@ -1,7 +1,8 @@
 // Build step: the single-file page. Puts every style sheet and script that index.html names
-// into the page itself, so that it opens from anywhere, a disk included, and asks for nothing.
-// The licences go in with them (LICENSE and THIRD_PARTY.md from SITE_DIR, in a comment), as the
-// page may be passed on alone.
+// into the page itself (the program's scripts, which the page hands to a worker, keep their
+// type), so that it opens from anywhere, a disk included, and asks for nothing. The licences go
+// in with them (LICENSE and THIRD_PARTY.md from SITE_DIR, in a comment), as the page may be
+// passed on alone.
 //
 //   node inline_page.mjs INDEX.html SITE_DIR OUT.html [NAME=FILE ...]
 //
@@ -28,8 +29,8 @@ function contents(name, closing) {
 const page = readFileSync(indexPath, 'utf8')
   .replace(/<link rel="stylesheet" href="([^"]+)">/g,
     (_, name) => `<style>\n${contents(name, '</style')}</style>`)
-  .replace(/<script src="([^"]+)"><\/script>/g,
-    (_, name) => `<script>\n${contents(name, '</script')}</script>`);
+  .replace(/<script( type="[^"]+")? src="([^"]+)"><\/script>/g,
+    (_, type = '', name) => `<script${type}>\n${contents(name, '</script')}</script>`);
 if (/\b(src|href)="(?!data:)[^"]+"/.test(page)) throw new Error('the page still names a file');
 
 const licences = ['LICENSE', 'THIRD_PARTY.md']

@@ -1,28 +1,29 @@
-// The page around the program: it starts a run, draws its frames on the VGA screen, hands it
-// the key presses and taps, beeps for it, and keeps the last screen when it ends; a key or a
-// tap then starts a new run, as typing the program's name again would. A click or F11 makes
-// the page full screen, where the keyboard is locked so that Esc and the browser's own keys
-// reach the program.
+// The page around the program: it starts the program's worker and a run in it, hands it the
+// canvas and the key presses and taps, shows the cursor and the screen's text it reports, beeps
+// for it, and keeps the last screen when a run ends; a key or a tap then starts a new run, as
+// typing the program's name again would. A click or F11 makes the page full screen, where the
+// keyboard is locked so that Esc and the browser's own keys reach the program.
 //
-// For tests: window.fakecmdScreen is the VgaScreen, window.fakecmdModule the running program's
-// module (its FS holds JUNK.FIL), window.fakecmdEnded says whether the program ended.
+// For tests: window.fakecmdEnded says whether the program ended, window.fakecmdExitStatus is its
+// exit status; window.fakecmdBeforeRun, set before the page loads, is the source of a function
+// the worker calls with each run's module before the program runs (program.js).
 (function () {
   'use strict';
 
-  // The program's files live in the page's own memory file system, in this directory.
-  const kDrive = '/C';
+  // The program's scripts, which the worker runs: their text stands in the page itself (the
+  // single file) or in files beside it.
+  const kProgramScripts = 'script[type="text/x-fakecmd-program"]';
 
   const typing = document.getElementById('typing');
   const problem = document.getElementById('problem');
-  const screen = new VgaScreen(document.getElementById('vga'), document.getElementById('cursor'),
-    document.getElementById('screen-text'), window.fakecmdVgaFont, window.fakecmdPcCharacters);
+  const screen = new PageScreen(document.getElementById('cursor'),
+    document.getElementById('screen-text'));
   const speaker = new PcSpeaker();
-  window.fakecmdScreen = screen;
   window.fakecmdEnded = false;
 
   let state = 'starting';  // then 'running', 'ended', or 'failed'
-  let presses = [];        // key presses the program has not taken yet
-  let wake = null;         // resolves the program's wait for a key press
+  let program = null;      // the program's worker, once it is made
+  let outbox = [];         // key presses not yet posted to it
 
   function setState(next) {
     state = next;
@@ -55,12 +56,15 @@
       return;
     }
     if (state !== 'running') return;
-    presses.push(keyPress);
-    if (wake) {
-      const resume = wake;
-      wake = null;
-      resume();
-    }
+    if (!outbox.length) queueMicrotask(post);
+    outbox.push(keyPress);
+  }
+  // The presses of one event (a paste, a word of the soft keyboard) go to the program together,
+  // as keys typed ahead of its next read, just as a terminal hands over its bytes.
+  function post() {
+    if (!program) return;
+    program.postMessage({ presses: outbox });
+    outbox = [];
   }
   const keyboard = new PageKeyboard({
     typing,
@@ -95,59 +99,90 @@
   document.addEventListener('contextmenu', (event) => event.preventDefault());
 
   // ---- Starting the program, and saying why it cannot start ----
-  function cannotStart(reason) {
+  function sayProblem(text) {
     setState('failed');
-    problem.textContent = location.protocol === 'file:'
-      ? 'This page cannot start from a file on the disk: the browser does not let it read ' +
-        'its program file, fakecmd.wasm, from there. Open fakecmd.html instead (the page made ' +
-        'to be opened from a disk), or put this folder on a web server.'
-      : `The program cannot start in this browser: ${reason}.`;
+    problem.textContent = text;
     problem.hidden = false;
   }
 
-  function programPage() {
-    return {
-      draw: (...frame) => screen.draw(...frame),
-      beep: (bells) => speaker.beep(bells),
-      takeKeyPress: () => presses.shift(),
-      keyPressed: () => (presses.length ? Promise.resolve()
-        : new Promise((resolve) => { wake = resolve; })),
-      // The program has ended: the last screen stays, without a cursor.
-      ended() {
-        presses = [];
-        wake = null;
-        screen.hideCursor();
-        setState('ended');
-        window.fakecmdEnded = true;
-      },
-    };
+  function cannotStart(reason) {
+    sayProblem(`The program cannot start in this browser: ${reason}.`);
   }
 
-  function start() {
+  function cannotLoad(error) {
+    if (location.protocol !== 'file:') {
+      cannotStart(`its program files did not load (${error?.message || error})`);
+      return;
+    }
+    sayProblem('This page cannot start from a file on the disk: the browser does not let it ' +
+      'read its program files, fakecmd.js and fakecmd.wasm, from there. Open fakecmd.html ' +
+      'instead (the page made to be opened from a disk), or put this folder on a web server.');
+  }
+
+  // What the program's worker posts.
+  function heard({ data }) {
+    if (data.cursor) screen.placeCursor(data.cursor);
+    if (data.text) screen.showText(data.text);
+    if (data.bells) speaker.beep(data.bells);
+    // The program has ended: the last screen stays, without a cursor.
+    if (data.ended) {
+      screen.hideCursor();
+      setState('ended');
+      window.fakecmdEnded = true;
+    }
+    if ('exit' in data) window.fakecmdExitStatus = data.exit;
+    if (data.failed) cannotStart(data.failed);
+  }
+
+  // The worker runs the program's scripts from a Blob, so that the single file, opened from a
+  // disk, needs no file beside it; the canvas is handed to it, to draw on from then on.
+  async function scriptText(script) {
+    if (!script.src) return script.textContent;
+    const response = await fetch(script.src);
+    if (!response.ok) throw new Error(`${script.src}: ${response.status} ${response.statusText}`);
+    return response.text();
+  }
+
+  async function makeProgram() {
+    const scripts = [];
+    for (const script of document.querySelectorAll(kProgramScripts)) {
+      scripts.push(await scriptText(script));
+    }
+    const source = new Blob([scripts.join('\n;\n')], { type: 'text/javascript' });
+    const worker = new Worker(URL.createObjectURL(source));
+    worker.addEventListener('message', heard);
+    worker.addEventListener('error', (event) => {
+      console.error(`The program failed: ${event.message}`);
+      cannotStart(event.message);
+    });
+    const canvas = document.getElementById('vga').transferControlToOffscreen();
+    worker.postMessage({ canvas }, [canvas]);
+    return worker;
+  }
+
+  async function start() {
     if (typeof WebAssembly !== 'object') {
       cannotStart('it has no WebAssembly, which the program is made of');
       return;
     }
-    if (typeof createFakecmd !== 'function') {
-      cannotStart('the program file fakecmd.js did not load');
+    if (typeof Worker !== 'function' || !HTMLCanvasElement.prototype.transferControlToOffscreen) {
+      cannotStart('it cannot draw from a worker (OffscreenCanvas), as the program does');
       return;
     }
-    presses = [];
     keyboard.forget();
     window.fakecmdEnded = false;
+    window.fakecmdExitStatus = undefined;
     setState('running');
-    const module = {
-      fakecmdPage: programPage(),
-      preRun: [() => {
-        module.FS.mkdir(kDrive);
-        module.FS.chdir(kDrive);
-      }],
-      print: (text) => console.log(text),
-      printErr: (text) => console.warn(text),
-      onExit: (status) => { window.fakecmdExitStatus = status; },
-    };
-    window.fakecmdModule = module;
-    createFakecmd(module).catch((error) => cannotStart(error?.message || String(error)));
+    try {
+      program = program || await makeProgram();
+    } catch (error) {
+      cannotLoad(error);
+      return;
+    }
+    program.postMessage({
+      start: { base: document.baseURI, beforeRun: window.fakecmdBeforeRun },
+    });
+    if (outbox.length) post();
   }
 
   start();

@@ -1,7 +1,8 @@
-// The VGA text screen on a canvas of the mode's own 720 x 400 pixels: each cell the 9 x 16
-// glyph of its PC code in its attribute's colours, only the cells that changed drawn again, and
-// the hardware cursor as an element over the canvas that blinks by a CSS animation alone. The
-// screen's text also stands in an element of its own, a row per line, for screen readers.
+// The VGA text screen on a canvas of the mode's own 720 x 400 pixels, drawn where the program
+// runs (its worker, on the page's canvas handed over to it): each cell the 9 x 16 glyph of its
+// PC code in its attribute's colours, only the cells that changed drawn again. The hardware
+// cursor and the text for screen readers are the page's (page_screen.js): this tells it where
+// the cursor stands, in which colour, and the text of the rows that changed.
 'use strict';
 
 class VgaScreen {
@@ -11,8 +12,6 @@ class VgaScreen {
   static kPalette = [
     0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
     0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
-  // The cursor's scan lines in the 16-line cell: the underline, and the lower half in insert mode.
-  static kCursorLines = { underline: [14, 15], halfBlock: [8, 15] };
   // Text with the blink bit shows for 16 frames of the 70 Hz display and hides for 16.
   static kTextBlinkMs = 16000 / 70;
   // The text for screen readers follows a change after 100 ms, so that a burst of changes is one
@@ -21,14 +20,16 @@ class VgaScreen {
   static kTextDelayMs = 100;
   static kTextEveryMs = 500;
 
-  // `font` is the base64 of 256 glyphs x 16 rows, each a little-endian 16-bit word whose bit x
-  // is column x from the left; `characters` the 256 characters the PC codes stand for; `text`
-  // the element that holds the screen's text.
-  constructor(canvas, cursor, text, font, characters, cols = 80, rows = 25) {
+  // `canvas` is the screen's canvas (an OffscreenCanvas); `font` the base64 of 256 glyphs x 16
+  // rows, each a little-endian 16-bit word whose bit x is column x from the left; `characters`
+  // the 256 characters the PC codes stand for; `onCursor(state)` hears of each change of the
+  // cursor ({ row, col, shown, halfBlock, colour }, colour as 0xRRGGBB), `onText(rows)` of the
+  // rows whose text changed ([row, text] pairs, rows from 0).
+  constructor(canvas, { font, characters, onCursor, onText }, cols = 80, rows = 25) {
     this.canvas = canvas;
-    this.cursor = cursor;
     this.characters = characters;
-    this.rowTexts = Array.from({ length: rows }, () => text.appendChild(document.createElement('div')));
+    this.onCursor = onCursor;
+    this.onText = onText;
     this.staleRows = new Uint8Array(rows);
     this.textTimer = null;
     this.textUpdatedAt = -Infinity;
@@ -36,9 +37,7 @@ class VgaScreen {
     this.rows = rows;
     canvas.width = cols * VgaScreen.kGlyphWidth;
     canvas.height = rows * VgaScreen.kGlyphHeight;
-    // Desynchronized: the canvas reaches the screen without waiting for the page's next frame,
-    // which costs a good third less CPU per step of the fake format.
-    this.context = canvas.getContext('2d', { alpha: false, desynchronized: true });
+    this.context = canvas.getContext('2d', { alpha: false });
     // Until the program draws, the screen is the blue of its border.
     this.context.fillStyle = '#0000aa';
     this.context.fillRect(0, 0, canvas.width, canvas.height);
@@ -127,7 +126,7 @@ class VgaScreen {
   updateText() {
     this.textTimer = null;
     this.textUpdatedAt = performance.now();
-    this.textUpdatedAt = -Infinity;
+    const changed = [];
     for (let row = 0; row < this.rows; ++row) {
       if (!this.staleRows[row]) continue;
       this.staleRows[row] = 0;
@@ -136,8 +135,9 @@ class VgaScreen {
         const code = this.shown[2 * (row * this.cols + col)];
         line += code >= 0 ? this.characters[code] : ' ';
       }
-      this.rowTexts[row].textContent = line.trimEnd();
+      changed.push([row, line.trimEnd()]);
     }
+    this.onText(changed);
   }
 
   // One timer at the text blink's rate, only while some cell blinks.
@@ -162,7 +162,7 @@ class VgaScreen {
     this.putCells(0, 0, this.rows - 1, this.cols - 1);
   }
 
-  // The cursor covers its scan lines of the cell, in the cell's text colour.
+  // The cursor is in the text colour of its cell.
   placeCursor(state) {
     const old = this.cursorState;
     const attr = this.shown[2 * ((state.row - 1) * this.cols + state.col - 1) + 1];
@@ -170,17 +170,7 @@ class VgaScreen {
     if (old.row === state.row && old.col === state.col && old.shown === state.shown &&
         old.halfBlock === state.halfBlock && old.colour === colour) return;
     this.cursorState = { ...state, colour };
-    const style = this.cursor.style;
-    style.display = state.shown ? 'block' : 'none';
-    if (!state.shown) return;
-    const [first, last] = VgaScreen.kCursorLines[state.halfBlock ? 'halfBlock' : 'underline'];
-    const { kGlyphWidth: w, kGlyphHeight: h } = VgaScreen;
-    const percent = (value, whole) => `${(100 * value) / whole}%`;
-    style.left = percent((state.col - 1) * w, this.canvas.width);
-    style.width = percent(w, this.canvas.width);
-    style.top = percent((state.row - 1) * h + first, this.canvas.height);
-    style.height = percent(last - first + 1, this.canvas.height);
-    style.background = '#' + colour.toString(16).padStart(6, '0');
+    this.onCursor(this.cursorState);
   }
 
   hideCursor() {

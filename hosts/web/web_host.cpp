@@ -10,8 +10,9 @@
 
 // The bodies of these functions are JavaScript.
 // clang-format off
-// The page's side (page.js): it draws the cells and the cursor, sounds the beep, hands over the
-// key presses it has collected, wakes the program when one arrives, and learns that it ended.
+// The page's side, in the program's worker (program.js): it draws the cells and the cursor, has
+// the page sound the beeps, hands over the key presses the page has posted, wakes the program
+// when one arrives, and learns that it ended.
 // Only the rows firstRow to lastRow (from 0; none when lastRow is below firstRow) changed.
 EM_JS(void, PageDraw,
       (const std::uint8_t* cells, int width, int height, int cursorRow, int cursorCol,

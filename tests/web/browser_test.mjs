@@ -8,8 +8,8 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
 import {
-  cursor, kBlue, kCols, kLightGrey, kRows, kVgaPalette, openPage, screenCells, screenLines,
-  screenState, screenshotPixels, startSession, typeSteps, waitForEnd, waitForScreen,
+  cursor, inProgram, kBlue, kCols, kLightGrey, kRows, kVgaPalette, openPage, screenCells,
+  screenLines, screenState, screenshotPixels, startSession, typeSteps, waitForEnd, waitForScreen,
 } from './driver.mjs';
 
 const site = process.env.FAKECMD_WEB_SITE;
@@ -80,9 +80,11 @@ describe('start screen', () => {
     }));
     assert.deepEqual(source.titled, []);
     assert.match(source.version, /^fakecmd \d+\.\d+\.\d+$/);
-    // Everything the page loads comes from where the page itself came from.
-    const foreign = requested.filter(
-      (url) => !url.startsWith(session.server.url) && !url.startsWith('data:'));
+    // Everything the page loads comes from where the page itself came from (its worker from a
+    // blob: address of its own).
+    const own = new URL(session.server.url).origin;
+    const foreign = requested.filter((url) => !url.startsWith(session.server.url) &&
+      !url.startsWith('data:') && !url.startsWith(`blob:${own}/`));
     assert.deepEqual(foreign, []);
     await page.close();
   });
@@ -121,7 +123,7 @@ describe('fake format', () => {
       beforeStart: (module) => {
         const FS = module.FS;
         const calls = { opens: 0, writes: [], closes: 0 };
-        window.junkCalls = calls;
+        self.junkCalls = calls;
         const isJunk = (stream) => stream && /\/JUNK\.FIL$/.test(stream.path || '');
         const kAccessModes = 3; // O_ACCMODE: 0 reads only
         const writing = new Set();
@@ -150,9 +152,9 @@ describe('fake format', () => {
     const lines = await waitForScreen(page, (shown) => showsPromptAfter(shown, 7));
     assert.deepEqual(written(lines),
       ['C:\\>format', ...kFormatScreen, 'Head: 619 Cylinder: 4', kPrompt]);
-    const files = await page.evaluate((junk) => {
-      const FS = window.fakecmdModule.FS;
-      return { names: FS.readdir('/C'), size: FS.stat(junk).size, calls: window.junkCalls };
+    const files = await inProgram(page, (junk) => {
+      const FS = self.fakecmdModule.FS;
+      return { names: FS.readdir('/C'), size: FS.stat(junk).size, calls: self.junkCalls };
     }, kJunk);
     assert.deepEqual(files.names.filter((name) => name !== '.' && name !== '..'), ['JUNK.FIL']);
     assert.equal(files.size, 0);
@@ -450,11 +452,11 @@ describe('the screen at scale 1', () => {
 
   // The canvas's pixels against each cell's glyph in its colours; the first few that differ.
   async function canvasMismatches(page) {
-    return page.evaluate((rows, palette) => {
-      const canvas = document.getElementById('vga');
-      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    return inProgram(page, (rows, palette) => {
+      const { canvas, context } = self.fakecmdScreen;
+      const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
       const wrong = [];
-      window.fakecmdScreen.snapshot().cells.forEach((line, row) => line.forEach((cell, col) => {
+      self.fakecmdScreen.snapshot().cells.forEach((line, row) => line.forEach((cell, col) => {
         for (let y = 0; y < 16; ++y) {
           for (let x = 0; x < 9; ++x) {
             const lit = (rows[cell.code * 16 + y] >> x) & 1;
@@ -491,19 +493,19 @@ describe('the screen at scale 1', () => {
   }
 
   it('draws again only the cells that changed', async () => {
-    const recordPuts = () => {
-      window.puts = [];
-      const put = CanvasRenderingContext2D.prototype.putImageData;
-      CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
-        window.puts.push(rest.slice(2));  // the block's x, y, width and height
+    const { page } = await openPage(session);
+    await inProgram(page, () => {
+      self.puts = [];
+      const context = self.fakecmdScreen.context;
+      const put = context.putImageData;
+      context.putImageData = function (image, ...rest) {
+        self.puts.push(rest.slice(2));  // the block's x, y, width and height
         return put.call(this, image, ...rest);
       };
-    };
-    const { page } = await openPage(session, { beforePage: `(${recordPuts})()` });
-    await page.evaluate(() => { window.puts = []; });
+    });
     await typeSteps(page, ['d']);
     await waitForScreen(page, (lines) => lines[0] === kPrompt + 'd');
-    assert.deepEqual(await page.evaluate(() => window.puts), [[kPrompt.length * 9, 0, 9, 16]]);
+    assert.deepEqual(await inProgram(page, () => self.puts), [[kPrompt.length * 9, 0, 9, 16]]);
     await page.close();
   });
 
@@ -575,13 +577,13 @@ describe('the cursor', () => {
 describe('blinking text', () => {
   it('shows for 16 of the 70 Hz frames and hides for 16, by a timer only while it blinks', async () => {
     const { page } = await openPage(session);
-    // A frame of the page's own making: a blinking yellow block on blue in the top left cell.
-    const seen = await page.evaluate(async () => {
-      const screen = window.fakecmdScreen;
+    // A frame of the test's own making: a blinking yellow block on blue in the top left cell.
+    const seen = await inProgram(page, async () => {
+      const screen = self.fakecmdScreen;
       const cells = new Uint8Array(80 * 25 * 2);
       for (let i = 0; i < cells.length; i += 2) [cells[i], cells[i + 1]] = [32, 0x17];
       [cells[0], cells[1]] = [0xdb, 0x9e];
-      const context = document.getElementById('vga').getContext('2d');
+      const context = screen.context;
       const pixel = () => Array.from(context.getImageData(4, 8, 1, 1).data.slice(0, 3)).join(',');
       const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
       screen.draw(cells, 80, 25, 1, 1, false, false);
@@ -679,12 +681,13 @@ describe('the speaker', () => {
 
 describe('idle at the prompt', () => {
   it('sets no timer for 10 s', async () => {
+    // On the page and in the program's worker.
     const countTimers = () => {
-      window.timersSet = [];
+      globalThis.timersSet = [];
       for (const name of ['setTimeout', 'setInterval', 'requestAnimationFrame']) {
-        const real = window[name];
-        window[name] = function (...args) {
-          window.timersSet.push(name);
+        const real = globalThis[name];
+        globalThis[name] = function (...args) {
+          globalThis.timersSet.push(name);
           return real.apply(this, args);
         };
       }
@@ -692,10 +695,12 @@ describe('idle at the prompt', () => {
     const { page } = await openPage(session, { beforePage: `(${countTimers})()` });
     await typeSteps(page, ['dir', ['Enter']]);
     await waitForScreen(page, (shown) => showsPromptAfter(shown, 10));
+    await inProgram(page, countTimers);
     const before = await page.evaluate(() => window.timersSet.length);
     await new Promise((resolve) => setTimeout(resolve, 10000));
     const after = await page.evaluate(() => window.timersSet);
     assert.deepEqual(after.slice(before), []);
+    assert.deepEqual(await inProgram(page, () => self.timersSet), []);
     // ...and the prompt still answers.
     await typeSteps(page, ['cls', ['Enter']]);
     await waitForScreen(page, (shown) => written(shown).length === 2);
@@ -704,14 +709,17 @@ describe('idle at the prompt', () => {
 });
 
 describe('a hidden tab', () => {
-  // The steps of the format so far, from its counters, and the page's clock.
-  const progress = (page) => page.evaluate(() => {
-    const rows = window.fakecmdScreen.snapshot().cells
-      .map((row) => row.map((cell) => String.fromCharCode(cell.code)).join(''));
-    const [, head, cylinder] = rows.map((row) => /^Head: +(\d+) +Cylinder: +(\d+)/.exec(row))
-      .find(Boolean) || [0, 0, 0];
-    return { steps: (head - 1) * 4 + Number(cylinder), ms: performance.now(),
-      hidden: document.visibilityState === 'hidden' };
+  // The steps of the format so far, from its counters, the program's clock, and whether the
+  // page is hidden.
+  const progress = async (page) => ({
+    ...await inProgram(page, () => {
+      const rows = self.fakecmdScreen.snapshot().cells
+        .map((row) => row.map((cell) => String.fromCharCode(cell.code)).join(''));
+      const [, head, cylinder] = rows.map((row) => /^Head: +(\d+) +Cylinder: +(\d+)/.exec(row))
+        .find(Boolean) || [0, 0, 0];
+      return { steps: (head - 1) * 4 + Number(cylinder), ms: performance.now() };
+    }),
+    hidden: await page.evaluate(() => document.visibilityState === 'hidden'),
   });
 
   it('keeps the fake format\'s pace of 50 steps a second behind another tab', async () => {
@@ -743,10 +751,11 @@ describe('the single file', () => {
     const lines = await waitForScreen(page, (shown) => showsPromptAfter(shown, 7));
     assert.deepEqual(written(lines),
       ['C:\\>format', ...kFormatScreen, 'Head: 619 Cylinder: 4', kPrompt]);
-    const size = await page.evaluate((junk) => window.fakecmdModule.FS.stat(junk).size, kJunk);
+    const size = await inProgram(page, (junk) => self.fakecmdModule.FS.stat(junk).size, kJunk);
     assert.equal(size, 0);
-    // The WebAssembly inside it is read from a data: URL, which asks nothing of anyone.
-    assert.deepEqual(requested.filter((url) => !url.startsWith('data:')), [single]);
+    // The WebAssembly inside it is read from a data: URL, and the program's worker from a blob:
+    // one the page made itself, which ask nothing of anyone.
+    assert.deepEqual(requested.filter((url) => !/^(data|blob):/.test(url)), [single]);
     assert.deepEqual(problems, []);
     await page.close();
   });

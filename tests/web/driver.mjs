@@ -76,9 +76,9 @@ export async function startSession(siteDir) {
 }
 
 // Opens the page at the given window size and waits for the first prompt. `beforeStart` runs in
-// the page before the program does (with the module object), e.g. to prepare its files; `phone`
-// makes the window a phone's (touch, mobile viewport); `url` opens another page than the
-// served folder's.
+// the program's worker before each run of the program (with the module object), e.g. to prepare
+// its files; `phone` makes the window a phone's (touch, mobile viewport); `url` opens another
+// page than the served folder's.
 export async function openPage(session,
   { width = 1280, height = 800, phone = false, beforeStart, beforePage, url } = {}) {
   const page = await session.browser.newPage();
@@ -93,33 +93,39 @@ export async function openPage(session,
   await page.setViewport({ width, height, isMobile: phone, hasTouch: phone });
   if (beforePage) await page.evaluateOnNewDocument(beforePage);
   if (beforeStart) {
-    await page.evaluateOnNewDocument(`(${hookModule})(${beforeStart})`);
+    await page.evaluateOnNewDocument((source) => { window.fakecmdBeforeRun = source; },
+      String(beforeStart));
   }
   await page.goto(url || session.server.url);
   await waitForScreen(page, (lines) => lines[0].startsWith('C:\\>'));
   return { page, problems, requested };
 }
 
-// Runs `prepare(module)` in the page's preRun, after the page made its directory.
-function hookModule(prepare) {
-  let held;
-  Object.defineProperty(window, 'fakecmdModule', {
-    configurable: true,
-    get: () => held,
-    set: (module) => {
-      held = module;
-      const own = module.preRun;
-      module.preRun = [() => {
-        own.forEach((step) => step(module));
-        prepare(module);
-      }];
-    },
-  });
+// The worker the page runs the program in.
+export async function programWorker(page) {
+  const deadline = Date.now() + kPatience;
+  for (;;) {
+    const [worker] = page.workers();
+    if (worker) return worker;
+    if (Date.now() > deadline) throw new Error('the page started no worker for its program');
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
 }
 
-// What the page's screen shows: per cell its PC code and attribute, and the cursor.
+// Runs `fn(...args)` in the program's worker, where self.fakecmdScreen is the screen and
+// self.fakecmdModule the running program's module.
+export async function inProgram(page, fn, ...args) {
+  return (await programWorker(page)).evaluate(fn, ...args);
+}
+
+// What the page's screen shows: per cell its PC code and attribute, and the cursor; before the
+// program's screen is there, every cell is -1.
 export async function screenState(page) {
-  return page.evaluate(() => window.fakecmdScreen.snapshot());
+  const state = await inProgram(page, () => self.fakecmdScreen?.snapshot());
+  if (state) return state;
+  const cells = Array.from({ length: kRows }, () =>
+    Array.from({ length: kCols }, () => ({ code: -1, attr: -1 })));
+  return { cells, cursor: { row: 1, col: 1, shown: false, halfBlock: false } };
 }
 
 // The character a PC code stands for in the tests' texts: ASCII as itself, blanks as a space,

@@ -42,7 +42,12 @@ export function serve(siteDir) {
       resolve({
         url: `http://127.0.0.1:${port}/`,
         requests,
-        close: () => new Promise((done) => server.close(done)),
+        // The browser may hold a connection open, even one it never asked anything on: closing
+        // ends those too instead of waiting for them while the browser still runs.
+        close: () => new Promise((done) => {
+          server.close(done);
+          server.closeAllConnections();
+        }),
       });
     });
   });

@@ -43,8 +43,8 @@ function timeEach(frames, draw, rows) {
 }
 
 async function compare() {
-  const page = new VgaScreen(document.getElementById('page'), document.getElementById('cursor'),
-    document.getElementById('text'), fakecmdVgaFont, fakecmdPcCharacters);
+  const page = new VgaScreen(document.getElementById('page'), {
+    font: fakecmdVgaFont, characters: fakecmdPcCharacters, onCursor() {}, onText() {} });
   // The page's host tells it which rows changed (it compares them in WebAssembly): the whole
   // screen for a whole screen, the counters' row for a format step; that comparison is not
   // counted here.
