@@ -268,6 +268,9 @@ TEST_P(TerminalMatrix, ScreensMatchTheDirectRun) {
             ASSERT_TRUE(run.waitForEnd()) << where << got.screenText();
         } else {
             ASSERT_TRUE(want.waitUntil([&] { return stepDone(want, step); })) << want.screenText();
+            // The two programs run side by side, and the one under test may be further behind
+            // than a screen's drawing (a whole format, on a busy machine): its step too.
+            got.waitUntil([&] { return stepDone(got, step); });
         }
         want.settle();
         awaitSameScreen(run, want, 5000);

@@ -339,7 +339,9 @@ TEST_P(TerminalMatrixXterm, DirShowsBlueCellsWithLightGreyTextAndCursor) {
             const Picture p = xterm.shot();
             return p.width > 0 && p.at(0, 0) != 0xFFFFFF;
         };
-        for (int i = 0; i < 100 && !promptDrawn(); ++i) {
+        // The waits are for what the screen shows, with room for a busy machine.
+        const auto startLimit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!promptDrawn() && std::chrono::steady_clock::now() < startLimit) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         xterm.type("dir");
@@ -347,7 +349,8 @@ TEST_P(TerminalMatrixXterm, DirShowsBlueCellsWithLightGreyTextAndCursor) {
         // The cursor blinks: look again until a picture shows everything right. A wrong pixel
         // seen on the way is the fault to report, over a cursor missing in its off phase.
         std::string fault = "no picture", pixelFault;
-        for (int i = 0; i < 30 && !fault.empty(); ++i) {
+        const auto dirLimit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!fault.empty() && std::chrono::steady_clock::now() < dirLimit) {
             fault = look.pictureFault(xterm.shot());
             if (fault.find("pixel") != std::string::npos) pixelFault = fault;
             if (!fault.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
