@@ -1,17 +1,19 @@
 // The page around the program: it starts the program's worker and a run in it, hands it the
 // canvas and the key presses and taps, shows the cursor and the screen's text it reports, beeps
 // for it, and keeps the last screen when a run ends; a key or a tap then starts a new run, as
-// typing the program's name again would. A click or F11 makes the page full screen, where the
-// keyboard is locked so that Esc and the browser's own keys reach the program.
+// typing the program's name again would. Where the browser cannot hand a canvas to a worker, the
+// program runs on the page's own thread instead, through an in-page channel. A click or F11
+// makes the page full screen, where the keyboard is locked so that Esc and the browser's own keys
+// reach the program.
 //
 // For tests: window.fakecmdEnded says whether the program ended, window.fakecmdExitStatus is its
 // exit status; window.fakecmdBeforeRun, set before the page loads, is the source of a function
-// the worker calls with each run's module before the program runs (program.js).
+// the program's side calls with each run's module before the program runs (program.js).
 (function () {
   'use strict';
 
-  // The program's scripts, which the worker runs: their text stands in the page itself (the
-  // single file) or in files beside it.
+  // The program's scripts, which the worker (or the page itself) runs: their text stands in the
+  // page itself (the single file) or in files beside it.
   const kProgramScripts = 'script[type="text/x-fakecmd-program"]';
 
   const typing = document.getElementById('typing');
@@ -22,7 +24,7 @@
   window.fakecmdEnded = false;
 
   let state = 'starting';  // then 'running', 'ended', or 'failed'
-  let program = null;      // the program's worker, once it is made
+  let program = null;      // the program's worker (or in-page channel), once it is made
   let outbox = [];         // key presses not yet posted to it
 
   function setState(next) {
@@ -143,13 +145,17 @@
     return response.text();
   }
 
+  const canDrawInWorker = () => typeof Worker === 'function' &&
+    typeof HTMLCanvasElement.prototype.transferControlToOffscreen === 'function';
+
   async function makeProgram() {
     const scripts = [];
     for (const script of document.querySelectorAll(kProgramScripts)) {
       scripts.push(await scriptText(script));
     }
-    const source = new Blob([scripts.join('\n;\n')], { type: 'text/javascript' });
-    const worker = new Worker(URL.createObjectURL(source));
+    const text = scripts.join('\n;\n');
+    if (!canDrawInWorker()) return programOnPage(text);
+    const worker = new Worker(URL.createObjectURL(new Blob([text], { type: 'text/javascript' })));
     worker.addEventListener('message', heard);
     worker.addEventListener('error', (event) => {
       console.error(`The program failed: ${event.message}`);
@@ -160,13 +166,45 @@
     return worker;
   }
 
+  // Two ends of a channel on the page's own thread: what one end posts reaches the other's
+  // onmessage in a task of its own, in order, as over a MessageChannel. The message itself is
+  // handed over, not a copy (the canvas cannot be copied); neither side changes one it posted.
+  function inPageChannel() {
+    const tasks = new MessageChannel();
+    const queue = [];
+    tasks.port1.onmessage = () => {
+      const [to, data] = queue.shift();
+      to.onmessage?.({ data });
+    };
+    const end = () => ({
+      onmessage: null,
+      postMessage(data) {
+        queue.push([this.other, data]);
+        tasks.port2.postMessage(null);
+      },
+    });
+    const [page, program] = [end(), end()];
+    page.other = program;
+    program.other = page;
+    return { page, program };
+  }
+
+  // A browser that cannot draw from a worker (Safari before 16.4 has no OffscreenCanvas) runs
+  // the same program side on the page's thread, on the canvas itself, through the channel.
+  function programOnPage(text) {
+    const script = document.createElement('script');
+    script.textContent = text;
+    document.head.appendChild(script);
+    const { page, program } = inPageChannel();
+    fakecmdProgram(program);
+    page.onmessage = heard;
+    page.postMessage({ canvas: document.getElementById('vga') });
+    return page;
+  }
+
   async function start() {
     if (typeof WebAssembly !== 'object') {
       cannotStart('it has no WebAssembly, which the program is made of');
-      return;
-    }
-    if (typeof Worker !== 'function' || !HTMLCanvasElement.prototype.transferControlToOffscreen) {
-      cannotStart('it cannot draw from a worker (OffscreenCanvas), as the program does');
       return;
     }
     keyboard.forget();

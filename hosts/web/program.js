@@ -3,6 +3,9 @@
 // posts. To the page it posts what only the page can do: where the cursor stands, the text of
 // the rows that changed (for screen readers), the bells, and the end of a run. So the page's
 // own thread does nothing while the program runs, the fake format's steps included.
+// A browser that cannot hand a canvas to a worker runs this on the page's own thread instead,
+// on the canvas itself, and the messages go through an in-page channel (page.js): `port` is
+// the side that speaks to the page, the worker's own scope or that channel's end.
 //
 // Messages from the page: { canvas } once, first; { start: { base, beforeRun } } for each run
 // (`base` the address the program's files are found at, `beforeRun` for tests: the source of a
@@ -11,8 +14,8 @@
 // To the page: { cursor }, { text }, { bells }, { ended }, { exit: status }, { failed: reason }.
 //
 // For tests: self.fakecmdScreen is the VgaScreen, self.fakecmdModule the running program's module
-// (its FS holds JUNK.FIL).
-(function () {
+// (its FS holds JUNK.FIL), where the program runs (the worker, or the page).
+function fakecmdProgram(port) {
   'use strict';
 
   // The program's files live in the run's own memory file system, in this directory.
@@ -26,7 +29,7 @@
   function programPage() {
     return {
       draw: (...frame) => screen.draw(...frame),
-      beep: (bells) => postMessage({ bells }),
+      beep: (bells) => port.postMessage({ bells }),
       takeKeyPress: () => presses.shift(),
       keyPressed: () => (presses.length ? Promise.resolve()
         : new Promise((resolve) => { wake = resolve; })),
@@ -36,7 +39,7 @@
         presses = [];
         wake = null;
         screen.hideCursor();
-        postMessage({ ended: true });
+        port.postMessage({ ended: true });
       },
     };
   }
@@ -55,10 +58,11 @@
       }],
       print: (text) => console.log(text),
       printErr: (text) => console.warn(text),
-      onExit: (status) => postMessage({ exit: status }),
+      onExit: (status) => port.postMessage({ exit: status }),
     };
     self.fakecmdModule = module;
-    createFakecmd(module).catch((error) => postMessage({ failed: error?.message || String(error) }));
+    createFakecmd(module)
+      .catch((error) => port.postMessage({ failed: error?.message || String(error) }));
   }
 
   function take(keyPresses) {
@@ -71,13 +75,13 @@
     }
   }
 
-  self.onmessage = ({ data }) => {
+  port.onmessage = ({ data }) => {
     if (data.canvas) {
       screen = new VgaScreen(data.canvas, {
         font: self.fakecmdVgaFont,
         characters: self.fakecmdPcCharacters,
-        onCursor: (cursor) => postMessage({ cursor }),
-        onText: (text) => postMessage({ text }),
+        onCursor: (cursor) => port.postMessage({ cursor }),
+        onText: (text) => port.postMessage({ text }),
       });
       self.fakecmdScreen = screen;
     } else if (data.start) {
@@ -86,4 +90,9 @@
       take(data.presses);
     }
   };
-})();
+}
+
+// In the worker, its own scope is the side that speaks to the page.
+if (typeof WorkerGlobalScope === 'function' && self instanceof WorkerGlobalScope) {
+  fakecmdProgram(self);
+}

@@ -777,6 +777,41 @@ describe('the single file', () => {
   });
 });
 
+describe('a browser that cannot draw from a worker', () => {
+  // As Safari before 16.4, still on iPhones and iPads: no OffscreenCanvas, so no canvas to hand
+  // to a worker; the program runs on the page's own thread.
+  const withoutOffscreenCanvas = () => {
+    delete HTMLCanvasElement.prototype.transferControlToOffscreen;
+    delete window.OffscreenCanvas;
+  };
+  it('runs DIR, a whole FORMAT, the end and a new run on the page\'s thread', async () => {
+    const { page, problems } = await openPage(session,
+      { width: 390, height: 844, phone: true, beforePage: `(${withoutOffscreenCanvas})()` });
+    await typeSteps(page, ['dir', ['Enter']]);
+    let lines = await waitForScreen(page, (shown) => showsPromptAfter(shown, 10));
+    checkPixels(await screenshotPixels(page), lines, await cursor(page), await screenBox(page));
+    assert.deepEqual(page.workers(), []);
+    await typeSteps(page, ['format', ['Enter']]);
+    lines = await waitForScreen(page, (shown) => showsPromptAfter(shown, 17));
+    assert.deepEqual(written(lines).slice(10),
+      ['C:\\>format', ...kFormatScreen, 'Head: 619 Cylinder: 4', kPrompt]);
+    const size = await inProgram(page, (junk) => self.fakecmdModule.FS.stat(junk).size, kJunk);
+    assert.equal(size, 0);
+    await typeSteps(page, [['Control', 'c']]);
+    await waitForScreen(page, (shown) => shown.includes(kHitAnyKey));
+    await typeSteps(page, ['x']);
+    await waitForEnd(page);
+    assert.equal(await page.evaluate(() => window.fakecmdExitStatus), 0);
+    await typeSteps(page, ['d']);
+    lines = await waitForScreen(page, (shown) => written(shown).length === 1);
+    assert.deepEqual(written(lines), [kPrompt]);
+    await typeSteps(page, ['dir', ['Enter']]);
+    await waitForScreen(page, (shown) => showsPromptAfter(shown, 10));
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
+
 describe('a tap', () => {
   // The events of a tap, logged as they reach the page.
   const logTapEvents = () => {

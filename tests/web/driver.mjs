@@ -75,10 +75,10 @@ export async function startSession(siteDir) {
   };
 }
 
-// Opens the page at the given window size and waits for the first prompt. `beforeStart` runs in
-// the program's worker before each run of the program (with the module object), e.g. to prepare
-// its files; `phone` makes the window a phone's (touch, mobile viewport); `url` opens another
-// page than the served folder's.
+// Opens the page at the given window size and waits for the first prompt. `beforeStart` runs
+// where the program runs (programThread) before each run of the program (with the module object),
+// e.g. to prepare its files; `phone` makes the window a phone's (touch, mobile viewport); `url`
+// opens another page than the served folder's.
 export async function openPage(session,
   { width = 1280, height = 800, phone = false, beforeStart, beforePage, url } = {}) {
   const page = await session.browser.newPage();
@@ -101,21 +101,23 @@ export async function openPage(session,
   return { page, problems, requested };
 }
 
-// The worker the page runs the program in.
-export async function programWorker(page) {
+// Where the page runs the program: its worker, or the page itself in a browser that cannot draw
+// from a worker (there the program's scripts set window.fakecmdScreen).
+export async function programThread(page) {
   const deadline = Date.now() + kPatience;
   for (;;) {
     const [worker] = page.workers();
     if (worker) return worker;
-    if (Date.now() > deadline) throw new Error('the page started no worker for its program');
+    if (await page.evaluate(() => window.fakecmdScreen !== undefined)) return page;
+    if (Date.now() > deadline) throw new Error('the page started its program nowhere');
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
 }
 
-// Runs `fn(...args)` in the program's worker, where self.fakecmdScreen is the screen and
-// self.fakecmdModule the running program's module.
+// Runs `fn(...args)` where the program runs (programThread), where self.fakecmdScreen is the
+// screen and self.fakecmdModule the running program's module.
 export async function inProgram(page, fn, ...args) {
-  return (await programWorker(page)).evaluate(fn, ...args);
+  return (await programThread(page)).evaluate(fn, ...args);
 }
 
 // What the page's screen shows: per cell its PC code and attribute, and the cursor; before the
