@@ -562,6 +562,12 @@ describe('the cursor', () => {
       await typeSteps(page, ['di', ...steps]);
       await waitForScreen(page, (shown) => shown[0] === kPrompt + 'di');
       const column = kPrompt.length + 2;  // after "di", counted from 0
+      // The cursor's place reaches the page in a message after the screen's cells have changed.
+      await page.waitForFunction((x) => {
+        const canvas = document.getElementById('vga').getBoundingClientRect();
+        const rect = document.getElementById('cursor').getBoundingClientRect();
+        return Math.round(((rect.left - canvas.left) * 720) / canvas.width) === x;
+      }, { timeout: 60000 }, column * 9);
       const shown = await cursorAt(page, 50);
       assert.deepEqual(shown.box, [column * 9, first, 9, last - first + 1]);
       assert.equal(shown.colour, 'rgb(170, 170, 170)');
