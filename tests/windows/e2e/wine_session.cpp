@@ -1,5 +1,9 @@
 #include "wine_session.h"
 
+#include <gtest/gtest.h>
+
+#include <string>
+
 namespace e2e {
 namespace {
 
@@ -47,9 +51,18 @@ Options LinuxOptions(Options options) {
     return options;
 }
 
+// A run that never shows the prompt fails the test here, with how it ended: Wine has been seen,
+// once on a busy machine, to end at once with nothing on the screen.
 std::unique_ptr<Session> StartAtPrompt(const Options& options) {
     auto session = std::make_unique<Session>(options);
-    session->waitForText(1, "C:\\>", kWineStartMs);
+    if (!session->waitForText(1, "C:\\>", kWineStartMs)) {
+        const int status = session->waitExit(0);
+        ADD_FAILURE() << "no prompt from " << options.argv.back() << ": "
+                      << (status < 0 ? std::string("still running")
+                                     : "ended with status " + std::to_string(status))
+                      << ", having written " << session->bytesReceived() << " bytes; the screen:\n"
+                      << session->screenText();
+    }
     session->settle();
     return session;
 }
