@@ -251,14 +251,18 @@ void Painter::setPen(const Cell& look) {
 void Painter::placeFor(Pos at, const Cell& look) {
     const PenChange change = penFor(look);
     const Move moveFirst = moveTo(at, t_.pen);
-    const Move moveAfter = moveTo(at, change.pen);
-    if (moveAfter.length < moveFirst.length) {
-        out_.put(change.sequence);
-        writeMove(moveAfter, at);
-    } else {
-        writeMove(moveFirst, at);
-        out_.put(change.sequence);
+    // The moves differ only by the cells they write again with the pen: with the pen kept, the
+    // move after the change is the same one.
+    if (change.pen != t_.pen) {
+        if (const Move moveAfter = moveTo(at, change.pen); moveAfter.length < moveFirst.length) {
+            out_.put(change.sequence);
+            writeMove(moveAfter, at);
+            t_.pen = change.pen;
+            return;
+        }
     }
+    writeMove(moveFirst, at);
+    out_.put(change.sequence);
     t_.pen = change.pen;
 }
 

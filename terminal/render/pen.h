@@ -43,6 +43,7 @@ struct Pen {
     int fg = -1;
     int bg = -1;
     bool blink = false;
+    bool operator==(const Pen&) const = default;
 };
 
 // Whether cells that look like `look` can be written with `pen` as it is.
