@@ -36,6 +36,8 @@ TextScreen::TextScreen(int width, int height)
     frame_.height = height_;
     frame_.cells.assign(static_cast<std::size_t>(width_) * height_,
                         pc::Cell{pc::code::kBlank, attr_});
+    frame_.notesWrites = true;
+    frame_.noteWritten(1, height_);
 }
 
 // A terminal has no border: its colour is checked like the others and then has no effect.
@@ -110,6 +112,7 @@ void TextScreen::putChar(std::uint8_t code) {
 void TextScreen::putGlyph(std::uint8_t code) {
     if (col_ > width_) nextLine();
     frame_.at(row_, col_) = pc::Cell{code, attr_};
+    frame_.noteWritten(row_, row_);
     ++col_;
 }
 
@@ -167,11 +170,13 @@ void TextScreen::scrollWindow() {
     auto rowStart = [this](int r) { return frame_.cells.begin() + (r - 1) * width_; };
     std::copy(rowStart(2), rowStart(windowBottom() + 1), rowStart(1));
     blankRow(windowBottom());
+    frame_.noteWritten(1, windowBottom());
     frame_.noteScroll({1, windowBottom()});
 }
 
 void TextScreen::blankRow(int row) {
     for (int c = 1; c <= width_; ++c) frame_.at(row, c) = pc::Cell{pc::code::kBlank, attr_};
+    frame_.noteWritten(row, row);
 }
 
 void TextScreen::toggleKeyLegend() {
@@ -204,13 +209,16 @@ void TextScreen::hideCursor() {
 }
 
 void TextScreen::setCharacter(int row, int col, std::uint8_t code) {
-    frame_.at(std::clamp(row, 1, height_), std::clamp(col, 1, width_)).ch = code;
+    row = std::clamp(row, 1, height_);
+    frame_.at(row, std::clamp(col, 1, width_)).ch = code;
+    frame_.noteWritten(row, row);
 }
 
 void TextScreen::scrollWholeScreen() {
     auto rowStart = [this](int r) { return frame_.cells.begin() + (r - 1) * width_; };
     std::copy(rowStart(2), frame_.cells.end(), rowStart(1));
     for (int c = 1; c <= width_; ++c) frame_.at(height_, c).ch = pc::code::kBlank;
+    frame_.noteWritten(1, height_);
     frame_.noteScroll({1, height_});
 }
 

@@ -2,7 +2,9 @@
 // up to date and the renderer turns the difference to what the terminal shows into bytes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace pc {
@@ -28,6 +30,8 @@ struct Scroll {
 };
 
 struct Frame {
+    static constexpr int kNoRow = std::numeric_limits<int>::max();
+
     int width = 80;
     int height = 25;
     std::vector<Cell> cells;  // height rows of width cells, row 1 first
@@ -39,6 +43,13 @@ struct Frame {
     // with one scroll instead of repainting them.
     std::vector<Scroll> scrolls;
     int bells = 0;  // bells since the last flush, each its own beep
+    // The rows written since the terminal was last drawn, firstWritten..lastWritten (none when
+    // first > last): a hint that spares the renderer comparing the rows nothing wrote. It is
+    // trusted only where every write notes its row (`notesWrites`); the host that draws clears
+    // it after each drawing.
+    bool notesWrites = false;
+    int firstWritten = kNoRow;
+    int lastWritten = 0;
 
     // Notes a scroll for the hint. Once more scrolls than rows have been noted, no row the
     // terminal shows is left to be moved rather than repainted, so the record starts over: a
@@ -46,6 +57,15 @@ struct Frame {
     void noteScroll(Scroll scroll) {
         if (scrolls.size() >= static_cast<std::size_t>(height)) scrolls.clear();
         scrolls.push_back(scroll);
+    }
+
+    void noteWritten(int fromRow, int toRow) {
+        firstWritten = std::min(firstWritten, fromRow);
+        lastWritten = std::max(lastWritten, toRow);
+    }
+    void clearWritten() {
+        firstWritten = kNoRow;
+        lastWritten = 0;
     }
 
     const Cell& at(int row, int col) const { return cells[(row - 1) * width + (col - 1)]; }

@@ -53,6 +53,7 @@ void TerminalHost::show(pc::Frame& frame) {
     if (terminal_.screenFd() >= 0) {
         out_.clear();
         renderer_.render(frame, out_);
+        frame.clearWritten();
         terminal_.write(out_);
     }
     frame.scrolls.clear();

@@ -21,14 +21,27 @@ std::size_t RowStart(int row, int cols) {
     return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(cols);
 }
 
+// Rows are searched for their changes four cells (eight bytes) at a time, then cell by cell.
+constexpr int kCellsAtOnce = 4;
+
+bool SameCells(const Cell* now, const Cell* before, int count) {
+    return std::memcmp(now, before, static_cast<std::size_t>(count) * sizeof(Cell)) == 0;
+}
+
 // The columns where a row of the frame differs from the same row before, or none. A row the
 // same as before costs one compare of its bytes: cells are two bytes without padding.
 ColumnSpan ChangedColumns(const Cell* now, const Cell* before, int cols) {
     static_assert(sizeof(Cell) == 2);
-    if (std::memcmp(now, before, static_cast<std::size_t>(cols) * sizeof(Cell)) == 0) return {};
+    if (SameCells(now, before, cols)) return {};
     int first = 0;
+    while (first + kCellsAtOnce <= cols && SameCells(now + first, before + first, kCellsAtOnce))
+        first += kCellsAtOnce;
     while (now[first] == before[first]) ++first;
-    int last = cols - 1;
+    int end = cols;
+    while (end >= kCellsAtOnce &&
+           SameCells(now + end - kCellsAtOnce, before + end - kCellsAtOnce, kCellsAtOnce))
+        end -= kCellsAtOnce;
+    int last = end - 1;
     while (now[last] == before[last]) --last;
     return {first + 1, last + 1};
 }
@@ -95,9 +108,18 @@ void Renderer::fitTo(const Frame& frame) {
 
 // A row needs examining where the frame changed it since the last render: the terminal shows
 // the row painted then, so only the columns from its first to its last change can be wrong.
+// A frame that notes its writes names the rows that can have changed; the others are not
+// compared.
 void Renderer::markDirtyRows(const Frame& frame) {
     const int cols = terminal_.shownCols;
-    for (int row = 1; row <= terminal_.shownRows; ++row) {
+    int firstRow = 1;
+    int lastRow = terminal_.shownRows;
+    if (paintedValid_ && frame.notesWrites) {
+        firstRow = std::max(firstRow, frame.firstWritten);
+        lastRow = std::min(lastRow, frame.lastWritten);
+        std::fill(dirty_.begin(), dirty_.end(), ColumnSpan{});
+    }
+    for (int row = firstRow; row <= lastRow; ++row) {
         const Cell* now = &frame.at(row, 1);
         const Cell* before = &painted_[RowStart(row, cols)];
         ColumnSpan& span = dirty_[static_cast<std::size_t>(row - 1)];
@@ -109,8 +131,15 @@ void Renderer::markDirtyRows(const Frame& frame) {
         summary.textCells = paintedValid_
                                 ? summary.textCells + TextCells(now, span) - TextCells(before, span)
                                 : TextCells(now, span);
-        const Cell last = looks[cols - 1];
+        // The cells after the last change were in the closing run and still are: the search for
+        // its start goes on from the change. Changes all before the cell in front of the run
+        // leave it as it was.
         int from = cols;
+        if (paintedValid_ && span.last < cols) {
+            if (span.last < summary.blankRunFrom - 1) continue;
+            from = span.last + 1;
+        }
+        const Cell last = looks[cols - 1];
         while (from > 1 && looks[from - 2] == last) --from;
         summary.blankRunFrom = from;
     }

@@ -34,9 +34,11 @@ class Renderer {
     void invalidate();
     // Appends the bytes that bring the terminal from what it shows now to `frame`, and
     // remembers the result. Uses frame.scrolls and frame.bells (see kMaxBellsPerFrame); the
-    // caller clears them. A hidden cursor is left where the painting ended; a shown one stands
-    // at the frame's cursor. On std::bad_alloc nothing is appended, the terminal counts as
-    // unknown and the renderer stays whole.
+    // caller clears them. Of a frame that notes its writes, only the rows written since the
+    // last render are compared: the caller clears that record after each render of the frame. A
+    // hidden cursor is left where the painting ended; a shown one stands at the frame's cursor. On
+    // std::bad_alloc nothing is appended, the terminal counts as unknown and the renderer stays
+    // whole.
     void render(const Frame& frame, std::string& out);
 
     // The bytes of cell memory held, for the memory checks.

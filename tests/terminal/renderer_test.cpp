@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "console/text_screen.h"
 #include "pc/glyphs.h"
 #include "terminal/colours.h"
 #include "terminal/sequences.h"
@@ -808,6 +809,76 @@ TEST(RenderHugeTerminal, LargestGridOnALargerTerminal) {
     renderer.render(frame, bytes);
     EXPECT_LT(bytes.size(), 20u);
 }
+
+// ---- The rows a frame notes as written ----
+
+// The console's screen notes the rows it writes, and the renderer compares only those: the
+// bytes must be those of comparing every row, whatever the screen did (typing, scrolling the
+// window or the whole screen, clearing, the key legend, colours, a repaint after a resize).
+class RenderWrittenRows : public ::testing::TestWithParam<Variant> {};
+
+TEST_P(RenderWrittenRows, SameBytesAsComparingEveryRow) {
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+        console::TextScreen screen;
+        Renderer hinted(GetParam().options);
+        Renderer comparing(GetParam().options);
+        for (int step = 0; step < 300; ++step) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
+            switch (pick(12)) {
+                case 0:
+                    screen.print(LineOfText(pick(99), pick(100)), console::PrintEnd::NewLine);
+                    break;
+                case 1:
+                    screen.putChar(static_cast<std::uint8_t>(pick(256)));
+                    break;
+                case 2:
+                    screen.locate(1 + pick(24), 1 + pick(80));
+                    break;
+                case 3:
+                    screen.setCharacter(1 + pick(25), 1 + pick(80), 'x');
+                    break;
+                case 4:
+                    if (pick(4) == 0) screen.scrollWholeScreen();
+                    break;
+                case 5:
+                    if (pick(8) == 0) screen.clearScreen();
+                    break;
+                case 6:
+                    if (pick(4) == 0) screen.toggleKeyLegend();
+                    break;
+                case 7:
+                    screen.setColor(pick(32), pick(8));
+                    break;
+                case 8:
+                    screen.nextLine();
+                    break;
+                case 9:
+                    if (pick(10) == 0) {
+                        const int rows = 10 + pick(20), cols = 40 + pick(50);
+                        hinted.setTerminalSize(rows, cols);
+                        comparing.setTerminalSize(rows, cols);
+                    }
+                    break;
+                default:
+                    screen.print(std::to_string(pick(1000)), console::PrintEnd::None);
+            }
+            pc::Frame& frame = screen.frame();
+            pc::Frame unhinted = frame;
+            unhinted.notesWrites = false;
+            std::string withHint, withoutHint;
+            hinted.render(frame, withHint);
+            comparing.render(unhinted, withoutHint);
+            frame.clearWritten();
+            frame.scrolls.clear();
+            frame.bells = 0;
+            ASSERT_EQ(withHint, withoutHint);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, RenderWrittenRows, ::testing::ValuesIn(kVariants), support::CaseName);
 
 }  // namespace
 }  // namespace terminal::render
