@@ -509,7 +509,10 @@ class TerminalRun {
             std::move(argv), std::vector<std::string>{"DISPLAY=" + display_, "LANG=C.UTF-8",
                                                       "LC_ALL=C.UTF-8", "TMUX", "STY", "COLORTERM",
                                                       "SCREENDIR=" + (dir / "screens").string(),
-                                                      "HOME=" + dir.string()});
+                                                      "HOME=" + dir.string(),
+                                                      // The sockets a terminal makes for itself
+                                                      // (alacritty's) go with the run's folder.
+                                                      "XDG_RUNTIME_DIR=" + dir.string()});
         fs::create_directories(dir / "screens");
         fs::permissions(dir / "screens", fs::perms::owner_all);
     }
