@@ -213,10 +213,12 @@ class Xterm {
         window_ = x({"xdotool", "search", "--sync", "--class", "XTerm"}, 10000);
         window_ = window_.substr(0, window_.find('\n'));
         if (window_.empty()) throw std::runtime_error("no xterm window on " + display_);
-        std::istringstream geometry(x({"xdotool", "getwindowgeometry", "--shell", window_}));
-        for (std::string line; std::getline(geometry, line);) {
-            if (line.rfind("WIDTH=", 0) == 0) width_ = std::atoi(line.c_str() + 6);
-            if (line.rfind("HEIGHT=", 0) == 0) height_ = std::atoi(line.c_str() + 7);
+        // The window may be found before xterm has given it its size in cells.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        readGeometry();
+        while (!wholeCells() && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            readGeometry();
         }
         x({"xdotool", "windowfocus", "--sync", window_});
     }
@@ -241,6 +243,13 @@ class Xterm {
   private:
     std::string x(std::vector<std::string> argv, int limitMs = 5000) const {
         return RunCommand(std::move(argv), {"DISPLAY=" + display_}, limitMs);
+    }
+    void readGeometry() {
+        std::istringstream geometry(x({"xdotool", "getwindowgeometry", "--shell", window_}));
+        for (std::string line; std::getline(geometry, line);) {
+            if (line.rfind("WIDTH=", 0) == 0) width_ = std::atoi(line.c_str() + 6);
+            if (line.rfind("HEIGHT=", 0) == 0) height_ = std::atoi(line.c_str() + 7);
+        }
     }
 
     std::string display_;
