@@ -106,7 +106,10 @@ std::optional<Key> KeyDecoder::decodeNext(bool moreMayCome) {
         const Step step = Decode(pending(), context);
         if (step.kind == Step::NeedMore) return std::nullopt;
         if (step.kind == Step::Reply) keepReply(ReplyText(pending().substr(0, step.used)));
-        if (step.kind == Step::ControlString) string_ = pending()[1];
+        if (step.kind == Step::ControlString) {
+            string_ = pending()[1];
+            ++stringsBegun_;
+        }
         consume(step.used);
         skip_ = skipAfter(step.kind);
         if (step.kind == Step::Decoded) return step.key;

@@ -74,6 +74,8 @@ class KeyDecoder {
 
     // Inside a control string whose end has not come: it may wait longer than a sequence.
     bool inControlString() const { return skip_ == Skip::String; }
+    // How many control strings have begun so far: tells a string from the one before it.
+    std::size_t stringsBegun() const { return stringsBegun_; }
 
     // Forgets everything buffered.
     void clear();
@@ -101,6 +103,7 @@ class KeyDecoder {
     Skip skip_ = Skip::Nothing;  // inside a sequence too long, or a control string: drop to its end
     std::string string_;         // the control string so far: its introducer and body
     bool stringTooLong_ = false;
+    std::size_t stringsBegun_ = 0;
     std::deque<std::string> replies_;
 };
 

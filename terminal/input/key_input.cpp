@@ -10,24 +10,30 @@ KeyInput::KeyInput(Clock now, std::vector<TerminfoKey> keys)
 
 void KeyInput::feed(std::string_view bytes) {
     if (bytes.empty()) return;
+    const std::size_t stringsBefore = decoder_.stringsBegun();
     decoder_.feed(bytes);
     lastByte_ = now_();
     takeDecoded();
+    if (decoder_.stringsBegun() != stringsBefore) stringBegan_ = lastByte_;
 }
 
-// A sequence waits for the next byte a moment, a control string longer.
+// A sequence waits a moment from its last byte; a control string waits longer, from its start.
 std::chrono::milliseconds KeyInput::waitNow() const {
     return decoder_.inControlString() ? kStringWait : kEscapeWait;
 }
 
+KeyInput::Time KeyInput::waitFrom() const {
+    return decoder_.inControlString() ? stringBegan_ : lastByte_;
+}
+
 std::optional<std::chrono::milliseconds> KeyInput::escapeWaitLeft() const {
     if (!decoder_.incomplete()) return std::nullopt;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(lastByte_ + waitNow() - now_());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(waitFrom() + waitNow() - now_());
     return std::clamp(left, std::chrono::milliseconds{0}, waitNow());
 }
 
 bool KeyInput::escapeWaitOver() const {
-    return decoder_.incomplete() && now_() - lastByte_ >= waitNow();
+    return decoder_.incomplete() && now_() - waitFrom() >= waitNow();
 }
 
 void KeyInput::endEscapeWait() {

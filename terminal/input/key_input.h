@@ -29,8 +29,9 @@ class KeyInput {
     // A lone ESC followed by nothing for this long is the Esc key: terminals send a sequence in
     // one go, a person cannot type the next key that fast.
     static constexpr std::chrono::milliseconds kEscapeWait{50};
-    // A terminal's answer that has begun waits this long for each further byte: a slow link
-    // splits answers, but carries on within this. One that never ends is then dropped whole.
+    // A terminal's answer that has begun waits this long for its end: a slow link splits
+    // answers, but carries on within this. One that has not ended by then is dropped whole,
+    // however many bytes keep coming (keys typed into it), so that typing goes on after it.
     static constexpr std::chrono::milliseconds kStringWait{1000};
 
     // `keys` are the key strings of the terminal's terminfo entry, added to the decoder's
@@ -71,11 +72,13 @@ class KeyInput {
     // Queues every key the decoder has complete.
     void takeDecoded();
     std::chrono::milliseconds waitNow() const;
+    Time waitFrom() const;
 
     Clock now_;
     KeyDecoder decoder_;
     KeyQueue queue_;
     Time lastByte_{};
+    Time stringBegan_{};  // when the control string being read began
 };
 
 }  // namespace terminal::input

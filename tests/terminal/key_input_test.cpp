@@ -79,6 +79,34 @@ TEST_F(KeyInputTest, AnAnswerWaitsLongerForItsEndAndIsNeverTyped) {
     EXPECT_EQ(input_.take(), Key::character('d'));
 }
 
+// Bytes that keep coming into a string that never ends (keys typed after an ESC P or ESC ] the
+// terminal never finishes) do not hold it open: it is dropped a string's wait after it began,
+// and the keys typed after that are keys.
+TEST_F(KeyInputTest, AStringIsDroppedItsWaitAfterItBeganHoweverManyBytesFollow) {
+    input_.feed("\x1bP1$r");
+    for (int typed = 0; typed < 3; ++typed) {
+        after(300);
+        input_.feed("x");
+        EXPECT_FALSE(input_.escapeWaitOver());
+    }
+    EXPECT_EQ(input_.escapeWaitLeft(), KeyInput::kStringWait - milliseconds(900));
+    after(100);
+    EXPECT_TRUE(input_.escapeWaitOver());
+    input_.endEscapeWait();
+    EXPECT_TRUE(input_.empty());
+    EXPECT_EQ(input_.takeReply(), std::nullopt);
+    input_.feed("dir");
+    EXPECT_EQ(input_.take(), Key::character('d'));
+
+    // A string that begins in the same read as the one before it ends has its own wait.
+    input_.feed("\x1b]12;rgb:0");
+    after(800);
+    input_.feed("0/0/0\x1b\\\x1bP1$r");
+    after(800);
+    EXPECT_FALSE(input_.escapeWaitOver());
+    EXPECT_EQ(input_.takeReply(), "]12;rgb:00/0/0");
+}
+
 TEST_F(KeyInputTest, ClearForgetsKeysAndHalfASequence) {
     input_.feed("ab\x1b[");
     EXPECT_EQ(input_.queued(), 2u);
