@@ -16,6 +16,14 @@ using std::chrono::milliseconds;
 class KeyInputTest : public ::testing::Test {
   protected:
     void after(double ms) { now_ += KeyInput::Time(ms); }
+    // The wait over, the unfinished string is dropped untyped and the next bytes are keys again.
+    void dropsTheStringAndTypingGoesOn() {
+        input_.endEscapeWait();
+        EXPECT_TRUE(input_.empty());
+        EXPECT_EQ(input_.takeReply(), std::nullopt);
+        input_.feed("dir");
+        EXPECT_EQ(input_.take(), Key::character('d'));
+    }
 
     KeyInput::Time now_{1000};
     KeyInput input_{[this] { return now_; }};
@@ -72,11 +80,7 @@ TEST_F(KeyInputTest, AnAnswerWaitsLongerForItsEndAndIsNeverTyped) {
     EXPECT_FALSE(input_.escapeWaitOver());
     after(1);
     EXPECT_TRUE(input_.escapeWaitOver());
-    input_.endEscapeWait();
-    EXPECT_TRUE(input_.empty());
-    EXPECT_EQ(input_.takeReply(), std::nullopt);
-    input_.feed("dir");
-    EXPECT_EQ(input_.take(), Key::character('d'));
+    dropsTheStringAndTypingGoesOn();
 }
 
 // Bytes that keep coming into a string that never ends (keys typed after an ESC P or ESC ] the
@@ -92,11 +96,7 @@ TEST_F(KeyInputTest, AStringIsDroppedItsWaitAfterItBeganHoweverManyBytesFollow) 
     EXPECT_EQ(input_.escapeWaitLeft(), KeyInput::kStringWait - milliseconds(900));
     after(100);
     EXPECT_TRUE(input_.escapeWaitOver());
-    input_.endEscapeWait();
-    EXPECT_TRUE(input_.empty());
-    EXPECT_EQ(input_.takeReply(), std::nullopt);
-    input_.feed("dir");
-    EXPECT_EQ(input_.take(), Key::character('d'));
+    dropsTheStringAndTypingGoesOn();
 
     // A string that begins in the same read as the one before it ends has its own wait.
     input_.feed("\x1b]12;rgb:0");
